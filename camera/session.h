@@ -1,0 +1,24 @@
+// Opening the camera session and sending the image controls, the preview mode and the still mode.
+#pragma once
+
+#include <cstdint>
+
+// Identity of the camera last opened; zero until the first opening, kept after the session closes.
+struct DeviceIdentity {
+    uint32_t HardwareVersion;   // major * 256 + minor
+    uint32_t FirmwareVersion;
+    uint32_t DriverVersion;
+    uint32_t LibraryVersion;
+    uint32_t ManufacturerId;
+    wchar_t ManufacturerName[256];  // 512 bytes of UTF-16, always terminated within them
+    uint32_t ProductId;
+    wchar_t ProductName[256];
+    wchar_t SerialNumber[256];
+};
+extern DeviceIdentity DeviceInfo;
+
+int32_t OpenCamera();
+int32_t ApplyImageControls();
+int32_t ConfigurePreviewMode();
+int32_t ConfigureStillMode();
+bool IsIrisImageStill();
