@@ -77,6 +77,20 @@ bool FillFormat(FrameBuffer& buffer, uint32_t format)
     return true;
 }
 
+// True when the section's pixel memory holds ImageSize bytes, the count the camera library may write.
+// A size above the signed range turns into a negative header field: a height of 0xFFFFFFF0 makes a
+// top-down bitmap of 16 rows while ImageSize still counts four thousand million of them.
+bool HoldsImageSize(HBITMAP bitmap, uint32_t imageSize)
+{
+    DIBSECTION section{};
+    if (GetObjectW(bitmap, sizeof section, &section) != static_cast<int>(sizeof section))
+        return false;
+    if (section.dsBm.bmWidthBytes <= 0 || section.dsBm.bmHeight <= 0 || section.dsBmih.biHeight <= 0)
+        return false;
+    return static_cast<uint64_t>(section.dsBm.bmWidthBytes) * static_cast<uint64_t>(section.dsBm.bmHeight) >=
+           imageSize;
+}
+
 // The DIB section for a filled header. On failure (for instance a size of 0) the buffer has no bitmap.
 void CreateSection(FrameBuffer& buffer)
 {
@@ -86,6 +100,10 @@ void CreateSection(FrameBuffer& buffer)
     if (buffer.ImageSize != 0)
         bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&buffer.Info), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(MainWindow, dc);
+    if (bitmap && !HoldsImageSize(bitmap, buffer.ImageSize)) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
     buffer.Bitmap = bitmap;
     buffer.Bits = bitmap ? static_cast<uint8_t*>(bits) : nullptr;
 }
