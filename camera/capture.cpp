@@ -2,6 +2,7 @@
 #include "camera/capture.h"
 
 #include <cwchar>
+#include <initializer_list>
 
 #include "app/main_window.h"
 #include "camera/acquisition.h"
@@ -21,6 +22,26 @@ constexpr size_t FileNameChars = 128;
 constexpr DWORD FlashReadyWaitMs = 2000;
 // Result of a request the library did not answer: no iris image.
 constexpr int32_t NoIrisImage = 1;
+
+// The library's findings are outside input. A shape is drawn only when all its coordinates, summed in
+// 64 bits, lie within the 16-bit range that every GDI draws safely; a wild answer can neither wrap round
+// onto the picture nor hand GDI a figure too large to draw (Wine faults on an ellipse a million wide).
+constexpr int64_t DrawingLimit = 32767;
+
+bool Drawable(std::initializer_list<int64_t> coordinates)
+{
+    for (int64_t c : coordinates)
+        if (c < -DrawingLimit || c > DrawingLimit)
+            return false;
+    return true;
+}
+
+void DrawCircle(HDC dc, int64_t centreX, int64_t centreY, int64_t radius)
+{
+    const int64_t left = centreX - radius, top = centreY - radius, right = centreX + radius, bottom = centreY + radius;
+    if (Drawable({left, top, right, bottom}))
+        Ellipse(dc, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
+}
 
 void FormatFileName(wchar_t* name, const wchar_t* prefix, const wchar_t* stamp, const wchar_t* extension)
 {
@@ -163,18 +184,19 @@ int32_t SaveIrisImages(const IrisImageRequest& request)
     SetBkMode(memory, TRANSPARENT);
     HGDIOBJ previousPen = SelectObject(memory, dotted);
 
-    const int32_t x = request.CropX;
-    const int32_t y = request.CropY;
-    Ellipse(memory, x + request.Circle1X - request.Circle1Radius, y + request.Circle1Y - request.Circle1Radius,
-            x + request.Circle1X + request.Circle1Radius, y + request.Circle1Y + request.Circle1Radius);
-    Ellipse(memory, x + request.Circle2X - request.Circle2Radius, y + request.Circle2Y - request.Circle2Radius,
-            x + request.Circle2X + request.Circle2Radius, y + request.Circle2Y + request.Circle2Radius);
+    const int64_t x = request.CropX;
+    const int64_t y = request.CropY;
+    DrawCircle(memory, x + request.Circle1X, y + request.Circle1Y, request.Circle1Radius);
+    DrawCircle(memory, x + request.Circle2X, y + request.Circle2Y, request.Circle2Radius);
     SelectObject(memory, dashed);
-    MoveToEx(memory, x, y, nullptr);
-    LineTo(memory, x + 639, y);
-    LineTo(memory, x + 639, y + 479);
-    LineTo(memory, x, y + 479);
-    LineTo(memory, x, y);
+    if (Drawable({x, y, x + 639, y + 479})) {
+        const int left = static_cast<int>(x), top = static_cast<int>(y);
+        MoveToEx(memory, left, top, nullptr);
+        LineTo(memory, left + 639, top);
+        LineTo(memory, left + 639, top + 479);
+        LineTo(memory, left, top + 479);
+        LineTo(memory, left, top);
+    }
     GdiFlush();
 
     FormatFileName(name, L"Iris_Diag_", stamp, L".bmp");

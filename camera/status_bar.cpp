@@ -39,7 +39,9 @@ int FormatStatusText(wchar_t* buffer, const wchar_t* format, ...)
     va_start(args, format);
     int written = std::vswprintf(buffer, StatusTextChars, format, args);
     va_end(args);
-    if (written < 0) {
+    // The C runtime may answer an overlong text with -1 or with the length it would have needed; either
+    // way only what fits is in the buffer.
+    if (written < 0 || written >= static_cast<int>(StatusTextChars)) {
         // Cut, not overrun: the buffer keeps what fitted and is always terminated.
         buffer[StatusTextChars - 1] = L'\0';
         written = static_cast<int>(std::wcslen(buffer));

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 RecordingCamera Camera;
 
@@ -70,8 +71,12 @@ int32_t DUOAPI DuoGetImage(void* buffer, uint32_t capacity, uint32_t* count)
 {
     Camera.calls.push_back("image cap=" + std::to_string(capacity));
     int32_t status = Next(Camera.imageResults, Camera.imageResult);
-    if (status == 0 && buffer && capacity)
-        static_cast<uint8_t*>(buffer)[0] = 0x5a;  // touch the memory: a deleted bitmap would fault here
+    if (status == 0 && buffer && capacity) {
+        if (Camera.imageFill >= 0)
+            std::memset(buffer, Camera.imageFill, capacity);
+        else
+            static_cast<uint8_t*>(buffer)[0] = 0x5a;  // touch the memory: a deleted bitmap would fault here
+    }
     if (count)
         *count = Camera.imageCount;
     return status;
@@ -90,6 +95,9 @@ int32_t DUOAPI DuoGetIrisImage(IrisImageRequest* request)
         request->Circle2X = Camera.irisAnswer.Circle2X;
         request->Circle2Y = Camera.irisAnswer.Circle2Y;
         request->Circle2Radius = Camera.irisAnswer.Circle2Radius;
+        if (Camera.irisFill >= 0 && request->DestBits && request->DestWidth > 0 && request->DestHeight > 0)
+            std::memset(request->DestBits, Camera.irisFill,
+                        static_cast<size_t>(request->DestWidth) * static_cast<size_t>(request->DestHeight));
     }
     return Camera.irisStatus;
 }
@@ -98,7 +106,7 @@ int32_t DUOAPI DuoDecompressMjpg(void*, uint32_t destCapacity, const void*, uint
 {
     Camera.calls.push_back("decompress cap=" + std::to_string(destCapacity) + " len=" + std::to_string(jpegLength) +
                            " fmt=" + std::to_string(format));
-    return 0;
+    return Camera.decompressResult;
 }
 
 int32_t DUOAPI DuoSaveJpgW(const wchar_t* path, const void*, uint32_t length)
@@ -107,10 +115,18 @@ int32_t DUOAPI DuoSaveJpgW(const wchar_t* path, const void*, uint32_t length)
     return Camera.saveResult;
 }
 
-int32_t DUOAPI DuoSaveBmpW(const wchar_t* path, const void*, uint32_t imageSize, const BITMAPINFO*, uint32_t infoSize)
+int32_t DUOAPI DuoSaveBmpW(const wchar_t* path, const void* bits, uint32_t imageSize, const BITMAPINFO* info,
+                           uint32_t infoSize)
 {
     Camera.calls.push_back("savebmp " + Narrow(path) + " size=" + std::to_string(imageSize) +
                            " info=" + std::to_string(infoSize));
+    SavedBitmap saved{};
+    saved.name = Narrow(path);
+    if (bits)
+        saved.bits.assign(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + imageSize);
+    if (info)
+        saved.header = info->bmiHeader;
+    Camera.savedBitmaps.push_back(std::move(saved));
     return Camera.saveResult;
 }
 

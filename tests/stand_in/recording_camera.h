@@ -9,6 +9,13 @@
 
 #include "camera/duocapi.h"
 
+// What one DuoSaveBmpW call was given, copied at the moment of the call.
+struct SavedBitmap {
+    std::string name;
+    std::vector<uint8_t> bits;  // imageSize bytes from the bits pointer (empty when it was null)
+    BITMAPINFOHEADER header;    // the header of the info block (zero when it was null)
+};
+
 struct RecordingCamera {
     std::vector<std::string> calls;  // one line per call, see the helpers below
 
@@ -18,14 +25,18 @@ struct RecordingCamera {
     std::deque<int32_t> imageResults;
     int32_t imageResult = 0;
     uint32_t imageCount = 0;            // written to the count of DuoGetImage
+    int imageFill = -1;                 // 0..255: a successful DuoGetImage fills the whole buffer with it
     int32_t irisStatus = 0;             // status of DuoGetIrisImage
     bool irisFills = true;              // write irisAnswer's library fields into the request
     IrisImageRequest irisAnswer{};      // Result .. Circle2Radius copied into the request
+    int irisFill = -1;                  // 0..255: a filling call also fills DestWidth x DestHeight at DestBits
+    int32_t decompressResult = 0;       // status of DuoDecompressMjpg
     int32_t saveResult = 0;             // status of both save calls
     std::map<int32_t, std::deque<int32_t>> controlValues;  // get: next value per id (last one repeats)
     std::map<int32_t, int32_t> getStatus;                  // get: status per id (default 0)
     std::map<int32_t, std::wstring> textValues;            // get of 512-byte text controls
     int32_t setResult = 0;
+    std::vector<SavedBitmap> savedBitmaps;  // one entry per DuoSaveBmpW call, in order
 };
 
 extern RecordingCamera Camera;
