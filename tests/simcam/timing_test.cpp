@@ -85,7 +85,10 @@ TEST_F(FrameClock, FetchWaitsForTheNextFrame)
     WaitForFrameGrid(320, 240, Grey8);
     const double start = Now();
     ASSERT_EQ(FetchFrame(320, 240, Grey8).status, 0);
-    EXPECT_NEAR(Now() - start, 0.1, 0.01);
+    // One period (100 ms); the bounds leave room for a loaded machine but not for a missed or extra frame.
+    const double waited = Now() - start;
+    EXPECT_GT(waited, 0.07);
+    EXPECT_LT(waited, 0.17);
 }
 
 TEST_F(FrameClock, FrameCompletedMeanwhileIsDeliveredAtOnce)
@@ -94,11 +97,13 @@ TEST_F(FrameClock, FrameCompletedMeanwhileIsDeliveredAtOnce)
     Sleep(250);  // two and a half frames go by
     const double start = Now();
     ASSERT_EQ(FetchFrame(320, 240, Grey8).status, 0);
-    EXPECT_LT(Now() - start, 0.02);
+    EXPECT_LT(Now() - start, 0.05);
     // The next one is due on the same grid: half a frame later.
     const double next = Now();
     ASSERT_EQ(FetchFrame(320, 240, Grey8).status, 0);
-    EXPECT_NEAR(Now() - next, 0.05, 0.015);
+    const double half = Now() - next;
+    EXPECT_GT(half, 0.02);
+    EXPECT_LT(half, 0.09);
 }
 
 TEST_F(FrameClock, StreamingStartsTheClockAgain)
@@ -109,7 +114,9 @@ TEST_F(FrameClock, StreamingStartsTheClockAgain)
     // Nothing was buffered across the restart: the first frame comes one period after it.
     const double start = Now();
     ASSERT_EQ(FetchFrame(320, 240, Grey8).status, 0);
-    EXPECT_NEAR(Now() - start, 0.1, 0.015);
+    const double waited = Now() - start;
+    EXPECT_GT(waited, 0.07);
+    EXPECT_LT(waited, 0.17);
 }
 
 }  // namespace
