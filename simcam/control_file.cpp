@@ -205,6 +205,7 @@ void ApplyKeys(const std::map<std::string, std::string>& keys)
             next.playback = wide;
         }
     }
+    next.playbackChanges = Outside.playbackChanges + (next.playback != Outside.playback ? 1 : 0);
 
     if (const std::string* v = find("pattern"))
         next.pattern = *v == "1";

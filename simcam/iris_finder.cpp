@@ -1,278 +1,802 @@
-// A first eye finder for the iris image: looks at the pixels of an 8-bit still only. The pupil is the
-// darkest compact blob, traced by rays and fitted with a circle; the iris boundary is the strongest
-// rise in brightness on both sides of the pupil, where the lids do not cover it.
+// The iris finder: pupil and limbus of one eye in an 8-bit still, from its pixels alone.
+//
+// 1. A coarse copy of the still, opened (a minimum then a maximum filter) so that the illuminators'
+//    reflections do not brighten a pupil, is searched for dark compact spots against their
+//    surroundings: the pupil candidates.
+// 2. From each candidate, rays look for the rise from pupil to iris; the edge points vote for circles
+//    (centres near the candidate, any radius), and the best circle is refined by a robust least-squares
+//    fit and traced once more from its own centre. Points that a reflection, a lash or a lid spoils are
+//    outvoted by the rest of the rim.
+// 3. From the pupil, rays look for the rise from iris to sclera; the same vote, with the iris centre
+//    free to lie a little apart from the pupil's, finds the limbus among lid edges, lashes and iris
+//    texture.
+// 4. What is found must look like an eye: a dark, round pupil with a rim seen from most directions, an
+//    iris around it that is lighter than the pupil and darker than what lies beyond its boundary, and
+//    sizes in the accepted range. Otherwise nothing is reported.
+#include "simcam/iris_finder.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "simcam/simcam.h"
+#include <vector>
 
 namespace {
 
 constexpr double Pi = 3.141592653589793;
-// Downsampling of the coarse search.
-constexpr int Coarse = 4;
-// Plausible sizes in still pixels: a pupil smaller than this is not an iris still's pupil.
-constexpr double SmallestPupil = 18.0;
-constexpr double LargestPupil = 260.0;
-constexpr double SmallestIris = 60.0;
+
+// Largest pupil accepted: the pupil of the largest iris at its widest.
+constexpr double LargestPupilRadius = 0.8 * LargestIrisRadius;
+// Rays cast for the pupil and for the limbus.
+constexpr int PupilRays = 96;
+constexpr int LimbusRays = 128;
+// Dark spots looked at, best first.
+constexpr int Candidates = 4;
 
 struct Still {
     const uint8_t* bits;
     int32_t width, height;
 
-    // Pixel at x right, y down (the still is stored bottom-up).
-    int At(int x, int y) const { return bits[static_cast<size_t>(height - 1 - y) * width + x]; }
+    // Row y from the top: the still is stored bottom-up.
+    const uint8_t* Row(int32_t y) const { return bits + static_cast<size_t>(height - 1 - y) * width; }
 
-    // Mean of the 3 x 3 neighbourhood; -1 outside the picture.
-    int Smooth(double fx, double fy) const
+    // Interpolated grey at (x, y), x right, y down; false outside the picture (and for NaN).
+    bool Sample(double x, double y, double* value) const
     {
-        const int x = static_cast<int>(std::lround(fx));
-        const int y = static_cast<int>(std::lround(fy));
-        if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1)
-            return -1;
-        int sum = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                sum += At(x + dx, y + dy);
-        return (sum + 4) / 9;
+        if (!(x >= 0.0 && y >= 0.0 && x <= width - 1.0 && y <= height - 1.0))
+            return false;
+        int32_t ix = static_cast<int32_t>(x);
+        int32_t iy = static_cast<int32_t>(y);
+        if (ix > width - 2)
+            ix = width - 2;
+        if (iy > height - 2)
+            iy = height - 2;
+        const double fx = x - ix;
+        const double fy = y - iy;
+        const uint8_t* top = Row(iy) + ix;
+        const uint8_t* bottom = Row(iy + 1) + ix;
+        const double upper = top[0] + (top[1] - top[0]) * fx;
+        const double lower = bottom[0] + (bottom[1] - bottom[0]) * fx;
+        *value = upper + (lower - upper) * fy;
+        return true;
     }
 };
-
-struct Blob {
-    double x, y;        // centre in still pixels
-    double inner;       // mean grey inside
-    double ring;        // mean grey around it
-    double size;        // side of the inner box, still pixels
-};
-
-// Darkest compact spot against its surroundings, on a coarse copy of the still.
-bool FindDarkBlob(const Still& still, Blob* blob)
-{
-    const int w = still.width / Coarse;
-    const int h = still.height / Coarse;
-    if (w < 16 || h < 16)
-        return false;
-    // Integral image of the coarse copy.
-    std::vector<int64_t> sum(static_cast<size_t>(w + 1) * (h + 1), 0);
-    for (int y = 0; y < h; ++y) {
-        int64_t rowSum = 0;
-        for (int x = 0; x < w; ++x) {
-            int cell = 0;
-            for (int dy = 0; dy < Coarse; ++dy)
-                for (int dx = 0; dx < Coarse; ++dx)
-                    cell += still.At(x * Coarse + dx, y * Coarse + dy);
-            rowSum += cell;
-            sum[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sum[static_cast<size_t>(y) * (w + 1) + x + 1] + rowSum;
-        }
-    }
-    auto boxSum = [&](int x0, int y0, int x1, int y1) {  // [x0, x1) x [y0, y1)
-        return sum[static_cast<size_t>(y1) * (w + 1) + x1] - sum[static_cast<size_t>(y0) * (w + 1) + x1] -
-               sum[static_cast<size_t>(y1) * (w + 1) + x0] + sum[static_cast<size_t>(y0) * (w + 1) + x0];
-    };
-    const double cellArea = Coarse * Coarse;
-    double best = 0;
-    bool found = false;
-    for (int s : {6, 8, 11, 15, 20, 27}) {
-        const int margin = s / 2;
-        for (int y = margin; y + s + margin <= h; ++y) {
-            for (int x = margin; x + s + margin <= w; ++x) {
-                const double inner = static_cast<double>(boxSum(x, y, x + s, y + s)) / (s * s * cellArea);
-                const int64_t outerSum = boxSum(x - margin, y - margin, x + s + margin, y + s + margin);
-                const double outerArea = static_cast<double>((s + 2 * margin) * (s + 2 * margin) - s * s);
-                const double ring =
-                    static_cast<double>(outerSum - boxSum(x, y, x + s, y + s)) / (outerArea * cellArea);
-                const double score = ring - inner;
-                if (score > best) {
-                    best = score;
-                    blob->x = (x + s / 2.0) * Coarse;
-                    blob->y = (y + s / 2.0) * Coarse;
-                    blob->inner = inner;
-                    blob->ring = ring;
-                    blob->size = s * Coarse;
-                    found = true;
-                }
-            }
-        }
-    }
-    return found;
-}
 
 struct Circle {
     double x, y, r;
 };
 
-// Least-squares circle through points (algebraic fit).
-bool FitCircle(const std::vector<double>& xs, const std::vector<double>& ys, Circle* circle)
+// ---------------------------------------------------------------------------------------------------
+// Coarse search for dark spots.
+
+struct Coarse {
+    int32_t factor = 1;
+    int32_t width = 0, height = 0;
+    std::vector<float> cells;  // mean grey of factor x factor pixels, top-down
+};
+
+void BuildCoarse(const Still& still, Coarse& coarse)
 {
-    const size_t n = xs.size();
-    if (n < 8)
-        return false;
-    double mx = 0, my = 0;
-    for (size_t i = 0; i < n; ++i) {
-        mx += xs[i];
-        my += ys[i];
+    const int32_t f = std::max<int32_t>({4, (still.width + 399) / 400, (still.height + 299) / 300});
+    coarse.factor = f;
+    coarse.width = still.width / f;
+    coarse.height = still.height / f;
+    coarse.cells.assign(static_cast<size_t>(coarse.width) * coarse.height, 0.0f);
+    std::vector<uint32_t> sums(static_cast<size_t>(coarse.width));
+    const float area = static_cast<float>(f * f);
+    for (int32_t cy = 0; cy < coarse.height; ++cy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int32_t dy = 0; dy < f; ++dy) {
+            const uint8_t* row = still.Row(cy * f + dy);
+            for (int32_t cx = 0; cx < coarse.width; ++cx) {
+                uint32_t sum = 0;
+                const uint8_t* p = row + static_cast<size_t>(cx) * f;
+                for (int32_t dx = 0; dx < f; ++dx)
+                    sum += p[dx];
+                sums[static_cast<size_t>(cx)] += sum;
+            }
+        }
+        for (int32_t cx = 0; cx < coarse.width; ++cx)
+            coarse.cells[static_cast<size_t>(cy) * coarse.width + cx] = sums[static_cast<size_t>(cx)] / area;
     }
-    mx /= n;
-    my /= n;
-    double suu = 0, svv = 0, suv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double u = xs[i] - mx, v = ys[i] - my;
-        suu += u * u;
-        svv += v * v;
-        suv += u * v;
-        suuu += u * u * u;
-        svvv += v * v * v;
-        suvv += u * v * v;
-        svuu += v * u * u;
-    }
-    const double det = suu * svv - suv * suv;
-    if (std::fabs(det) < 1e-9)
-        return false;
-    const double bu = 0.5 * (suuu + suvv);
-    const double bv = 0.5 * (svvv + svuu);
-    const double uc = (bu * svv - bv * suv) / det;
-    const double vc = (suu * bv - suv * bu) / det;
-    circle->x = uc + mx;
-    circle->y = vc + my;
-    circle->r = std::sqrt(uc * uc + vc * vc + (suu + svv) / n);
-    return std::isfinite(circle->r);
 }
 
-// Traces the pupil edge along rays from a point inside it. Corneal reflections (very bright) count
-// as pupil so that they do not stop a ray.
-bool TracePupil(const Still& still, double cx, double cy, double dark, double light, double reach, Circle* circle)
+// Minimum (or maximum) over a (2 radius + 1) square, separably, the border cells repeated; both
+// passes walk along rows.
+void RankFilter(std::vector<float>& cells, int32_t width, int32_t height, int32_t radius, bool minimum)
 {
-    const double threshold = (dark + light) / 2;
-    const double glare = std::max(light + 0.5 * (255 - light), 170.0);
-    std::vector<double> xs, ys;
-    constexpr int Rays = 48;
-    for (int k = 0; k < Rays; ++k) {
-        const double a = 2 * Pi * k / Rays;
-        const double dx = std::cos(a), dy = std::sin(a);
-        int outside = 0;
-        for (double r = 1; r < reach; r += 1) {
-            const int v = still.Smooth(cx + r * dx, cy + r * dy);
-            if (v < 0)
-                break;
-            if (v > threshold && v < glare) {
-                if (++outside == 3) {
-                    const double edge = r - 2.5;
-                    xs.push_back(cx + edge * dx);
-                    ys.push_back(cy + edge * dy);
-                    break;
+    auto pick = [minimum](float a, float b) { return minimum ? std::min(a, b) : std::max(a, b); };
+    std::vector<float> out(cells.size());
+    for (int32_t y = 0; y < height; ++y) {
+        const float* row = &cells[static_cast<size_t>(y) * width];
+        float* to = &out[static_cast<size_t>(y) * width];
+        for (int32_t x = 0; x < width; ++x) {
+            float v = row[x];
+            for (int32_t j = std::max(0, x - radius); j <= std::min(width - 1, x + radius); ++j)
+                v = pick(v, row[j]);
+            to[x] = v;
+        }
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        float* to = &cells[static_cast<size_t>(y) * width];
+        std::copy(&out[static_cast<size_t>(y) * width], &out[static_cast<size_t>(y) * width] + width, to);
+        for (int32_t j = std::max(0, y - radius); j <= std::min(height - 1, y + radius); ++j) {
+            const float* row = &out[static_cast<size_t>(j) * width];
+            for (int32_t x = 0; x < width; ++x)
+                to[x] = pick(to[x], row[x]);
+        }
+    }
+}
+
+struct Spot {
+    double x, y;     // centre, still pixels
+    double size;     // side of the dark square, still pixels
+    double inner;    // mean grey inside
+    double ring;     // mean grey of the frame around it
+    double dark;     // grey of the darkest tenth inside: the pupil's, also when the square holds the iris
+};
+
+// Pupil candidates from a dark square: the darkest tenth of its cells gives the pupil's grey (also
+// when the square holds the whole iris). The square's centre is one candidate; the compact region of
+// dark cells around it (or around its darkest cell) gives another, better centred one when the square
+// is not on the pupil.
+void AddSpots(const Coarse& coarse, int32_t cx, int32_t cy, int32_t side, double inner, double ring,
+              std::vector<Spot>& spots)
+{
+    const int32_t w = coarse.width, h = coarse.height, f = coarse.factor;
+    std::vector<float> inside;
+    size_t darkest = static_cast<size_t>(cy) * w + cx;
+    for (int32_t y = std::max(0, cy - side / 2); y <= std::min(h - 1, cy + side / 2); ++y)
+        for (int32_t x = std::max(0, cx - side / 2); x <= std::min(w - 1, cx + side / 2); ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            inside.push_back(coarse.cells[i]);
+            if (coarse.cells[i] < coarse.cells[darkest])
+                darkest = i;
+        }
+    std::nth_element(inside.begin(), inside.begin() + inside.size() / 10, inside.end());
+    const double dark = inside[inside.size() / 10];
+    const Spot square{(cx + 0.5) * f - 0.5, (cy + 0.5) * f - 0.5, static_cast<double>(side) * f, inner, ring, dark};
+    spots.push_back(square);
+
+    // Flood fill, within twice the square, of the cells darker than a quarter of the way up to the frame.
+    const float level = static_cast<float>(dark + 0.25 * (ring - dark));
+    const size_t centre = static_cast<size_t>(cy) * w + cx;
+    const size_t seed = coarse.cells[centre] <= level ? centre : darkest;
+    const int32_t x0 = std::max(0, cx - side), y0 = std::max(0, cy - side);
+    const int32_t x1 = std::min(w - 1, cx + side), y1 = std::min(h - 1, cy + side);
+    const int32_t rw = x1 - x0 + 1, rh = y1 - y0 + 1;
+    std::vector<int32_t> depth(static_cast<size_t>(rw) * rh, 0);  // 0 outside the region
+    std::vector<size_t> stack{seed};
+    int count = 0;
+    while (!stack.empty()) {
+        const size_t i = stack.back();
+        stack.pop_back();
+        const int32_t x = static_cast<int32_t>(i % w), y = static_cast<int32_t>(i / w);
+        if (x < x0 || x > x1 || y < y0 || y > y1)
+            continue;
+        int32_t& d = depth[static_cast<size_t>(y - y0) * rw + (x - x0)];
+        if (d || coarse.cells[i] > level)
+            continue;
+        d = 1 << 20;
+        ++count;
+        if (x > 0)
+            stack.push_back(i - 1);
+        if (x + 1 < w)
+            stack.push_back(i + 1);
+        if (y > 0)
+            stack.push_back(i - w);
+        if (y + 1 < h)
+            stack.push_back(i + w);
+    }
+    if (count == 0)
+        return;
+    // Chamfer distance (3 across, 4 diagonal) from the region's border: its deepest cell is the middle
+    // of the widest dark part, which lashes or a lid margin joined to the pupil do not move.
+    auto at = [&](int32_t x, int32_t y) -> int32_t {
+        return x < 0 || y < 0 || x >= rw || y >= rh ? 0 : depth[static_cast<size_t>(y) * rw + x];
+    };
+    for (int32_t y = 0; y < rh; ++y)
+        for (int32_t x = 0; x < rw; ++x) {
+            int32_t& d = depth[static_cast<size_t>(y) * rw + x];
+            if (d)
+                d = std::min({d, at(x - 1, y) + 3, at(x, y - 1) + 3, at(x - 1, y - 1) + 4, at(x + 1, y - 1) + 4});
+        }
+    int32_t deepest = 0;
+    for (int32_t y = rh - 1; y >= 0; --y)
+        for (int32_t x = rw - 1; x >= 0; --x) {
+            int32_t& d = depth[static_cast<size_t>(y) * rw + x];
+            if (d)
+                d = std::min({d, at(x + 1, y) + 3, at(x, y + 1) + 3, at(x + 1, y + 1) + 4, at(x - 1, y + 1) + 4});
+            deepest = std::max(deepest, d);
+        }
+    double sumX = 0, sumY = 0;
+    int top = 0;
+    for (int32_t y = 0; y < rh; ++y)
+        for (int32_t x = 0; x < rw; ++x)
+            if (depth[static_cast<size_t>(y) * rw + x] == deepest) {
+                sumX += x;
+                sumY += y;
+                ++top;
+            }
+    Spot region = square;
+    region.x = (x0 + sumX / top + 0.5) * f - 0.5;
+    region.y = (y0 + sumY / top + 0.5) * f - 0.5;
+    region.size = std::max(2.0, 2.0 * deepest / 3.0) * f;
+    if (std::hypot(region.x - square.x, region.y - square.y) > 0.15 * region.size + f)
+        spots.push_back(region);
+}
+
+// Dark squares against their frames on the opened coarse copy, the most contrasting first and none
+// inside another's square.
+std::vector<Spot> DarkSpots(const Coarse& coarse)
+{
+    std::vector<Spot> spots;
+    const int32_t w = coarse.width;
+    const int32_t h = coarse.height;
+    if (w < 8 || h < 8)
+        return spots;
+    std::vector<double> sum(static_cast<size_t>(w + 1) * (h + 1), 0.0);
+    for (int32_t y = 0; y < h; ++y) {
+        double rowSum = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            rowSum += coarse.cells[static_cast<size_t>(y) * w + x];
+            sum[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sum[static_cast<size_t>(y) * (w + 1) + x + 1] + rowSum;
+        }
+    }
+    auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {  // [x0, x1) x [y0, y1)
+        return sum[static_cast<size_t>(y1) * (w + 1) + x1] - sum[static_cast<size_t>(y0) * (w + 1) + x1] -
+               sum[static_cast<size_t>(y1) * (w + 1) + x0] + sum[static_cast<size_t>(y0) * (w + 1) + x0];
+    };
+    // Best square at every centre cell.
+    struct Best {
+        float score = 0;
+        int32_t size = 0;
+        float inner = 0, ring = 0;
+    };
+    std::vector<Best> best(static_cast<size_t>(w) * h);
+    const int32_t f = coarse.factor;
+    constexpr int SidesInPixels[] = {12, 16, 21, 28, 37, 49, 64, 84, 110, 145, 190, 250};
+    int32_t previous = 0;
+    for (int side : SidesInPixels) {
+        const int32_t s = std::max<int32_t>(2, (side + f / 2) / f);
+        if (s == previous)
+            continue;
+        previous = s;
+        const int32_t m = std::max<int32_t>(1, s / 2);
+        const double innerArea = static_cast<double>(s) * s;
+        const double ringArea = static_cast<double>(s + 2 * m) * (s + 2 * m) - innerArea;
+        // Larger squares move in larger steps; the spot's centre is found again from its dark cells.
+        const int32_t stride = std::max<int32_t>(1, s / 6);
+        for (int32_t y = m; y + s + m <= h; y += stride) {
+            for (int32_t x = m; x + s + m <= w; x += stride) {
+                const double in = box(x, y, x + s, y + s);
+                const double all = box(x - m, y - m, x + s + m, y + s + m);
+                const double inner = in / innerArea;
+                const double ring = (all - in) / ringArea;
+                const float score = static_cast<float>(ring - inner);
+                Best& b = best[static_cast<size_t>(y + s / 2) * w + x + s / 2];
+                if (score > b.score) {
+                    b.score = score;
+                    b.size = s;
+                    b.inner = static_cast<float>(inner);
+                    b.ring = static_cast<float>(ring);
                 }
-            } else {
-                outside = 0;
             }
         }
     }
-    if (xs.size() < Rays * 2 / 3)
-        return false;
-    Circle fit{};
-    if (!FitCircle(xs, ys, &fit))
-        return false;
-    // Once more without the rays that went astray (through a reflection, into a lash).
-    std::vector<double> keptX, keptY;
-    for (size_t i = 0; i < xs.size(); ++i)
-        if (std::fabs(std::hypot(xs[i] - fit.x, ys[i] - fit.y) - fit.r) <= std::max(2.0, 0.12 * fit.r)) {
-            keptX.push_back(xs[i]);
-            keptY.push_back(ys[i]);
-        }
-    if (keptX.size() < Rays / 2 || !FitCircle(keptX, keptY, &fit))
-        return false;
-    double residual = 0;
-    for (size_t i = 0; i < keptX.size(); ++i) {
-        const double e = std::hypot(keptX[i] - fit.x, keptY[i] - fit.y) - fit.r;
-        residual += e * e;
+    for (int n = 0; n < Candidates; ++n) {
+        size_t top = 0;
+        for (size_t i = 1; i < best.size(); ++i)
+            if (best[i].score > best[top].score)
+                top = i;
+        const Best b = best[top];
+        if (b.score <= 0)
+            break;
+        const int32_t cx = static_cast<int32_t>(top % w);
+        const int32_t cy = static_cast<int32_t>(top / w);
+        AddSpots(coarse, cx, cy, b.size, b.inner, b.ring, spots);
+        const int32_t reach = std::max<int32_t>(3, b.size);
+        for (int32_t y = std::max(0, cy - reach); y <= std::min(h - 1, cy + reach); ++y)
+            for (int32_t x = std::max(0, cx - reach); x <= std::min(w - 1, cx + reach); ++x)
+                best[static_cast<size_t>(y) * w + x].score = 0;
     }
-    if (std::sqrt(residual / keptX.size()) > 0.08 * fit.r)
-        return false;  // not round: no pupil
-    *circle = fit;
+    return spots;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Edges along rays and the circles they vote for.
+
+struct EdgePoint {
+    double x, y;
+    double strength; // the rise: grey after the edge less grey before it
+    double weight;   // its vote
+    int ray;
+    int order;       // 0 for the first edge of its ray found under a `first` rule, 1 for the next
+};
+
+// Grey levels along a ray, one per pixel from `from` on, each the mean of 2 * across + 1 samples side
+// by side across the ray; ends where the ray leaves the picture.
+void RayProfile(const Still& still, double cx, double cy, double angle, double from, int count, int across,
+                std::vector<double>& profile)
+{
+    profile.clear();
+    const double dx = std::cos(angle), dy = std::sin(angle);
+    for (int k = 0; k < count; ++k) {
+        const double r = from + k;
+        const double x = cx + r * dx, y = cy + r * dy;
+        double sum = 0;
+        for (int t = -across; t <= across; ++t) {
+            double v = 0;
+            if (!still.Sample(x - t * dy, y + t * dx, &v))
+                return;
+            sum += v;
+        }
+        profile.push_back(sum / (2 * across + 1));
+    }
+}
+
+// What makes a rise along a ray an edge of the kind looked for.
+struct EdgeRule {
+    int across;         // samples averaged across the ray on each side of it
+    int half;           // samples averaged on each side
+    double least;       // smallest rise (difference of the side means)
+    double darkBelow;   // the inner side must be darker than this (pupil rim), or any
+    double lightAbove;  // the outer side must get lighter than this within twice `half` samples
+    double glareAbove;  // the outer side must stay below this (not a reflection)
+    int keep;           // edges kept per ray, 1 to 4
+    bool first;         // keep the innermost edges (a rim seen from inside), else the strongest
+};
+
+// Rising edges of one ray, sub-pixel, as points in the still.
+void RayEdges(const std::vector<double>& p, double cx, double cy, double angle, double from, const EdgeRule& rule,
+              int ray, std::vector<EdgePoint>& points)
+{
+    const int n = static_cast<int>(p.size());
+    const int h = rule.half;
+    const int keep = std::min(rule.keep, 4);
+    if (n < 2 * h + 3 || h < 1 || keep < 1)
+        return;
+    std::vector<double> rise(static_cast<size_t>(n), 0.0);
+    for (int k = h; k + h < n; ++k) {
+        double inside = 0, outside = 0;
+        for (int j = 1; j <= h; ++j) {
+            inside += p[static_cast<size_t>(k - j)];
+            outside += p[static_cast<size_t>(k + j)];
+        }
+        rise[static_cast<size_t>(k)] = (outside - inside) / h;
+    }
+    struct Found {
+        double r, strength;
+    };
+    Found found[4];
+    int kept = 0;
+    for (int k = h + 1; k + h + 1 < n; ++k) {
+        const double g = rise[static_cast<size_t>(k)];
+        if (g < rule.least || g < rise[static_cast<size_t>(k - 1)] || g <= rise[static_cast<size_t>(k + 1)])
+            continue;
+        double inside = 0, outside = 0;
+        for (int j = 1; j <= h; ++j)
+            inside += p[static_cast<size_t>(k - j)];
+        for (int j = 1; j <= 2 * h && k + j < n; ++j)
+            outside = std::max(outside, p[static_cast<size_t>(k + j)]);
+        inside /= h;
+        if (inside > rule.darkBelow || outside < rule.lightAbove || outside > rule.glareAbove)
+            continue;
+        // Vertex of the parabola through the rise at k - 1, k, k + 1.
+        const double a = rise[static_cast<size_t>(k - 1)], b = g, c = rise[static_cast<size_t>(k + 1)];
+        const double curvature = a - 2 * b + c;
+        const double shift = curvature < 0 ? std::max(-0.5, std::min(0.5, 0.5 * (a - c) / curvature)) : 0.0;
+        const Found e{from + k + shift, g};
+        if (rule.first) {
+            found[kept++] = e;
+            if (kept == keep)
+                break;
+            k += h;
+            continue;
+        }
+        if (kept < keep) {
+            found[kept++] = e;
+        } else {
+            int weakest = 0;
+            for (int i = 1; i < kept; ++i)
+                if (found[i].strength < found[weakest].strength)
+                    weakest = i;
+            if (found[weakest].strength < g)
+                found[weakest] = e;
+        }
+    }
+    const double dx = std::cos(angle), dy = std::sin(angle);
+    for (int i = 0; i < kept; ++i)
+        points.push_back({cx + found[i].r * dx, cy + found[i].r * dy, found[i].strength, found[i].strength, ray,
+                          rule.first ? i : 0});
+}
+
+// Caps the weights at a multiple of their median, so that a few very strong edges (reflections, the
+// rim of a lid) cannot outvote a whole rim.
+void CapWeights(std::vector<EdgePoint>& points, double multiple)
+{
+    if (points.empty())
+        return;
+    std::vector<double> weights;
+    weights.reserve(points.size());
+    for (const EdgePoint& e : points)
+        weights.push_back(e.strength);
+    std::nth_element(weights.begin(), weights.begin() + weights.size() / 2, weights.end());
+    const double cap = multiple * weights[weights.size() / 2];
+    // An edge behind the first of its ray counts less: the rim seen from inside comes first.
+    for (EdgePoint& e : points)
+        e.weight = std::min(e.strength, cap) * (e.order == 0 ? 1.0 : 0.35);
+}
+
+// Votes of the edge points for the circles centred at (x, y) with radii in [rMin, rMax): the best
+// radius and its votes, counting the points within about one and a half `width` of the circle.
+double VoteAt(const std::vector<EdgePoint>& points, double x, double y, double rMin, double rMax, double width,
+              std::vector<double>& histogram, double* radius)
+{
+    const int bins = static_cast<int>(std::ceil((rMax - rMin) / width)) + 2;
+    histogram.assign(static_cast<size_t>(bins), 0.0);
+    for (const EdgePoint& e : points) {
+        const double d = (std::sqrt((e.x - x) * (e.x - x) + (e.y - y) * (e.y - y)) - rMin) / width;
+        if (d < 0 || d >= bins - 1)
+            continue;
+        const int b = static_cast<int>(d);
+        const double frac = d - b;
+        histogram[static_cast<size_t>(b)] += e.weight * (1 - frac);
+        histogram[static_cast<size_t>(b + 1)] += e.weight * frac;
+    }
+    double best = 0;
+    for (int b = 1; b + 1 < bins; ++b) {
+        const double v = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] +
+                         histogram[static_cast<size_t>(b + 1)];
+        if (v > best) {
+            best = v;
+            *radius = rMin + b * width;
+        }
+    }
+    return best;
+}
+
+// The circle the edge points vote for most: centres within `reach` of (cx, cy), radii between rMin
+// and rMax. The grid of centres starts coarse, with votes counted over a ring as wide as its step, and
+// narrows around the best centre down to half a pixel.
+bool VoteCircle(const std::vector<EdgePoint>& points, double cx, double cy, double reach, double rMin, double rMax,
+                Circle* circle)
+{
+    if (points.empty() || rMax <= rMin)
+        return false;
+    std::vector<double> histogram;
+    double step = std::max(0.5, reach / 6.0);
+    double x0 = cx, y0 = cy;
+    bool found = false;
+    for (;;) {
+        const int span = static_cast<int>(std::ceil(reach / step));
+        double bestVotes = 0;
+        Circle best{};
+        for (int j = -span; j <= span; ++j) {
+            for (int i = -span; i <= span; ++i) {
+                const double x = x0 + i * step, y = y0 + j * step;
+                double r = 0;
+                const double v = VoteAt(points, x, y, rMin, rMax, std::max(1.0, step * 0.75), histogram, &r);
+                if (v > bestVotes) {
+                    bestVotes = v;
+                    best = {x, y, r};
+                }
+            }
+        }
+        if (bestVotes <= 0)
+            return found;
+        *circle = best;
+        found = true;
+        if (step <= 0.5)
+            return true;
+        x0 = best.x;
+        y0 = best.y;
+        reach = step;
+        step = std::max(0.5, step / 3.0);
+    }
+}
+
+struct FitQuality {
+    double support;   // share of the rays with an edge point on the circle
+    double rise;      // median rise of those points
+};
+
+// Least-squares circle (geometric distances) through the points near `circle`, each ray's nearest
+// point only, with weights that fall for points far from the circle (Tukey). Tells how many rays see
+// the result within `tolerance`, and how strongly.
+FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double tolerance, Circle* circle)
+{
+    const FitQuality none{0, 0};
+    Circle c = *circle;
+    std::vector<int> nearest(static_cast<size_t>(rays), -1);
+    for (int iteration = 0; iteration < 8; ++iteration) {
+        std::fill(nearest.begin(), nearest.end(), -1);
+        std::vector<double> error(static_cast<size_t>(rays), 1e9);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const EdgePoint& e = points[i];
+            const double d = std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r);
+            if (e.ray >= 0 && e.ray < rays && d < error[static_cast<size_t>(e.ray)]) {
+                error[static_cast<size_t>(e.ray)] = d;
+                nearest[static_cast<size_t>(e.ray)] = static_cast<int>(i);
+            }
+        }
+        // Gauss-Newton step on sum w (|p - c| - r)^2.
+        const double limit = 3.0 * tolerance;
+        double a[3][3] = {}, b[3] = {};
+        int used = 0;
+        for (int ray = 0; ray < rays; ++ray) {
+            const int i = nearest[static_cast<size_t>(ray)];
+            if (i < 0)
+                continue;
+            const EdgePoint& e = points[static_cast<size_t>(i)];
+            const double dx = e.x - c.x, dy = e.y - c.y;
+            const double d = std::hypot(dx, dy);
+            if (d < 1e-6)
+                continue;
+            const double residual = d - c.r;
+            if (std::fabs(residual) >= limit)
+                continue;
+            const double t = residual / limit;
+            const double w = (1 - t * t) * (1 - t * t);
+            const double j[3] = {-dx / d, -dy / d, -1.0};
+            for (int r = 0; r < 3; ++r) {
+                for (int k = 0; k < 3; ++k)
+                    a[r][k] += w * j[r] * j[k];
+                b[r] -= w * j[r] * residual;
+            }
+            ++used;
+        }
+        if (used < 6)
+            return none;
+        // Solve the 3 x 3 system (Cramer).
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        if (!(std::fabs(det) > 1e-12))
+            return none;
+        double delta[3];
+        for (int col = 0; col < 3; ++col) {
+            double m[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    m[r][k] = k == col ? b[r] : a[r][k];
+            delta[col] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                          m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) / det;
+        }
+        // A step longer than the tolerance is a fit running off; keep it short.
+        const double length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+        const double shrink = length > tolerance ? tolerance / length : 1.0;
+        c.x += delta[0] * shrink;
+        c.y += delta[1] * shrink;
+        c.r += delta[2] * shrink;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.r) || c.r <= 1)
+            return none;
+        if (length < 0.01)
+            break;
+    }
+    // The strongest point of each ray on the circle.
+    std::vector<double> rise(static_cast<size_t>(rays), -1.0);
+    for (const EdgePoint& e : points)
+        if (e.ray >= 0 && e.ray < rays && std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r) <= tolerance)
+            rise[static_cast<size_t>(e.ray)] = std::max(rise[static_cast<size_t>(e.ray)], e.strength);
+    rise.erase(std::remove(rise.begin(), rise.end(), -1.0), rise.end());
+    *circle = c;
+    if (rise.empty())
+        return none;
+    std::nth_element(rise.begin(), rise.begin() + rise.size() / 2, rise.end());
+    return {static_cast<double>(rise.size()) / rays, rise[rise.size() / 2]};
+}
+
+// Median grey over a ring between two radii (parts outside the still and samples brighter than
+// `glare` are left out); -1 when too little of it is left.
+double RingMedian(const Still& still, const Circle& c, double from, double to, double glare)
+{
+    std::vector<double> values;
+    int tried = 0;
+    const int steps = std::max(4, std::min(24, static_cast<int>(to - from)));
+    for (int k = 0; k < 64; ++k) {
+        const double a = 2 * Pi * k / 64;
+        for (int s = 0; s <= steps; ++s) {
+            const double r = from + (to - from) * s / steps;
+            double v = 0;
+            ++tried;
+            if (still.Sample(c.x + r * std::cos(a), c.y + r * std::sin(a), &v) && v <= glare)
+                values.push_back(v);
+        }
+    }
+    if (values.empty() || static_cast<int>(values.size()) * 3 < tried)
+        return -1;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+struct PupilFit {
+    Circle circle;
+    double support;   // share of rays that see the rim
+    double dark;      // grey inside
+    double light;     // grey of the iris just outside
+};
+
+// Casts rays from (cx, cy) and collects rising edges of a pupil rim between the radii.
+void PupilEdges(const Still& still, double cx, double cy, double from, double to, const EdgeRule& rule,
+                std::vector<EdgePoint>& points)
+{
+    points.clear();
+    std::vector<double> profile;
+    const int count = static_cast<int>(to - from) + 1;
+    for (int ray = 0; ray < PupilRays; ++ray) {
+        const double angle = 2 * Pi * ray / PupilRays;
+        RayProfile(still, cx, cy, angle, from, count, rule.across, profile);
+        RayEdges(profile, cx, cy, angle, from, rule, ray, points);
+    }
+}
+
+// Share of the samples inside a circle (within `within` of its radius) that are lighter than `level`:
+// a pupil is dark all over, an iris taken for one is not. Reflections and the blur around them (within
+// a few pixels of a sample brighter than `glare`) are left out.
+double LightShare(const Still& still, const Circle& c, double within, double level, double glare)
+{
+    struct Sample {
+        double x, y, v;
+    };
+    std::vector<Sample> samples, glints;
+    for (int k = 0; k < 48; ++k) {
+        const double a = 2 * Pi * k / 48;
+        for (int s = 0; s < 12; ++s) {
+            const double r = within * c.r * s / 12;
+            Sample p{c.x + r * std::cos(a), c.y + r * std::sin(a), 0};
+            if (!still.Sample(p.x, p.y, &p.v))
+                continue;
+            (p.v > glare ? glints : samples).push_back(p);
+        }
+    }
+    const double near = std::max(6.0, 0.2 * c.r);
+    int light = 0, n = 0;
+    for (const Sample& p : samples) {
+        bool spoiled = false;
+        for (const Sample& g : glints)
+            if (std::fabs(g.x - p.x) < near && std::fabs(g.y - p.y) < near) {
+                spoiled = true;
+                break;
+            }
+        if (spoiled)
+            continue;
+        ++n;
+        light += p.v > level ? 1 : 0;
+    }
+    return n > 0 ? static_cast<double>(light) / n : 1.0;
+}
+
+bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
+{
+    const double contrast = spot.ring - spot.dark;
+    if (contrast < std::max(10.0, 3.0 * noise))
+        return false;
+    // The rim is the first rise on each ray out of the pupil's grey; a rise into something much
+    // brighter than the iris is a reflection.
+    const bool noisy = noise > 3.0;
+    EdgeRule rule{noisy ? 2 : 1, noisy ? 3 : 2, std::max(0.1 * contrast, 1.5 * noise), spot.dark + 0.45 * contrast,
+                  spot.dark + 0.3 * contrast, spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+    std::vector<EdgePoint> points;
+    const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
+    PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points);
+    CapWeights(points, 2.0);
+    Circle c{};
+    if (!VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach, &c))
+        return false;
+    if (RefineCircle(points, PupilRays, 2.0, &c).support < 0.3)
+        return false;
+    // Second look from the circle's own centre, with the levels it shows.
+    const double dark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
+    const double light = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
+    if (dark < 0 || light < 0 || light - dark < std::max(10.0, 3.0 * noise))
+        return false;
+    const double step = light - dark;
+    rule.least = std::max(0.12 * step, 1.5 * noise);
+    rule.darkBelow = dark + 0.5 * step;
+    rule.lightAbove = dark + 0.5 * step;
+    rule.glareAbove = light + 0.4 * (255.0 - light);
+    PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points);
+    CapWeights(points, 2.0);
+    if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
+        return false;
+    const double support = RefineCircle(points, PupilRays, 1.5, &c).support;
+    if (LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > 0.3)
+        return false;
+    fit->circle = c;
+    fit->support = support;
+    fit->dark = dark;
+    fit->light = light;
     return true;
 }
 
-// Radius where brightness rises most along a sector of directions (angles in radians).
-bool SectorEdge(const Still& still, const Circle& pupil, double from, double to, double rMin, double rMax,
-                double* radius, double* strength)
+// Limbus around a pupil: rays from the pupil centre, rising edges between iris and sclera.
+bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* limbus, FitQuality* quality)
 {
-    const int steps = static_cast<int>(rMax - rMin) + 1;
-    if (steps < 8)
+    const Circle& p = pupil.circle;
+    const double rMin = std::max(1.25 * p.r, p.r + 6.0);
+    const double rMax = std::min(5.5 * p.r, LargestIrisRadius * 1.25);
+    if (rMax <= rMin + 8)
         return false;
-    std::vector<double> profile(static_cast<size_t>(steps), -1);
-    for (int i = 0; i < steps; ++i) {
-        const double r = rMin + i;
-        double total = 0;
-        int n = 0;
-        for (double a = from; a <= to; a += 2.0 * Pi / 180.0) {
-            const int v = still.Smooth(pupil.x + r * std::cos(a), pupil.y + r * std::sin(a));
-            if (v < 0 || v > 250)
-                continue;
-            total += v;
-            ++n;
-        }
-        if (n >= 5)
-            profile[static_cast<size_t>(i)] = total / n;
+    const double step = pupil.light - pupil.dark;
+    EdgeRule rule{noise > 3.0 ? 2 : 1, 3, std::max(0.08 * step, 1.5 * noise), 1e9, -1e9, 1e9, 3, false};
+    std::vector<EdgePoint> points;
+    std::vector<double> profile;
+    const int count = static_cast<int>(rMax - rMin) + 1;
+    for (int ray = 0; ray < LimbusRays; ++ray) {
+        const double angle = 2 * Pi * ray / LimbusRays;
+        RayProfile(still, p.x, p.y, angle, rMin, count, rule.across, profile);
+        RayEdges(profile, p.x, p.y, angle, rMin, rule, ray, points);
     }
-    constexpr int Span = 3;
-    double best = 0;
-    bool found = false;
-    for (int i = Span; i + Span < steps; ++i) {
-        const double before = profile[static_cast<size_t>(i - Span)];
-        const double after = profile[static_cast<size_t>(i + Span)];
-        if (before < 0 || after < 0)
-            continue;
-        if (after - before > best) {
-            best = after - before;
-            *radius = rMin + i;
-            found = true;
-        }
+    CapWeights(points, 2.0);
+    Circle c{};
+    if (!VoteCircle(points, p.x, p.y, std::max(5.0, 0.3 * p.r), rMin + 2.0, rMax - 2.0, &c))
+        return false;
+    *quality = RefineCircle(points, LimbusRays, 2.0, &c);
+    *limbus = c;
+    return true;
+}
+
+// Spread of the still's grey from pixel to pixel where it is flat: the sensor noise, roughly.
+double NoiseLevel(const Still& still)
+{
+    std::vector<int> differences;
+    const int32_t rows = std::min<int32_t>(48, still.height);
+    for (int32_t k = 0; k < rows; ++k) {
+        const uint8_t* row = still.Row(static_cast<int32_t>(static_cast<int64_t>(k) * still.height / rows));
+        for (int32_t x = 0; x + 2 < still.width; x += 3)
+            differences.push_back(std::abs(2 * row[x + 1] - row[x] - row[x + 2]));
     }
-    *strength = best;
-    return found;
+    if (differences.empty())
+        return 0;
+    std::nth_element(differences.begin(), differences.begin() + differences.size() / 2, differences.end());
+    // Median absolute second difference of white noise: 0.6745 * sqrt(6) sigma.
+    return differences[differences.size() / 2] / (0.6745 * std::sqrt(6.0));
 }
 
 }  // namespace
 
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding)
 {
-    if (!bits || width < 64 || height < 64)
+    if (!bits || !finding || width < 64 || height < 64)
         return false;
     const Still still{bits, width, height};
-    Blob blob{};
-    if (!FindDarkBlob(still, &blob))
-        return false;
-    if (blob.ring - blob.inner < 35 || blob.inner > 0.6 * blob.ring)
-        return false;
+    const double noise = NoiseLevel(still);
+    Coarse coarse;
+    BuildCoarse(still, coarse);
+    // Opening: reflections up to a few cells across vanish, dark spots keep their size.
+    RankFilter(coarse.cells, coarse.width, coarse.height, 2, true);
+    RankFilter(coarse.cells, coarse.width, coarse.height, 2, false);
 
-    Circle pupil{};
-    const double reach = std::min(3.0 * blob.size, LargestPupil * 1.5);
-    if (!TracePupil(still, blob.x, blob.y, blob.inner, blob.ring, reach, &pupil))
-        return false;
-    // Trace again from the fitted centre, which lies better inside the pupil than the coarse spot.
-    if (!TracePupil(still, pupil.x, pupil.y, blob.inner, blob.ring, std::max(reach, 2.0 * pupil.r), &pupil))
-        return false;
-    if (pupil.r < SmallestPupil || pupil.r > LargestPupil)
-        return false;
-
-    // The iris edge, left and right of the pupil where the lids leave it free.
-    const double rMin = 1.3 * pupil.r;
-    const double rMax = std::min(5.0 * pupil.r, 450.0);
-    double right = 0, left = 0, rightStrength = 0, leftStrength = 0;
-    if (!SectorEdge(still, pupil, -35.0 * Pi / 180, 35.0 * Pi / 180, rMin, rMax, &right, &rightStrength) ||
-        !SectorEdge(still, pupil, 145.0 * Pi / 180, 215.0 * Pi / 180, rMin, rMax, &left, &leftStrength))
-        return false;
-    if (rightStrength < 15 || leftStrength < 15)
-        return false;
-    const double irisRadius = (right + left) / 2;
-    if (irisRadius < SmallestIris || irisRadius < 1.5 * pupil.r || irisRadius > 6.0 * pupil.r ||
-        std::fabs(right - left) > 0.35 * irisRadius)
-        return false;
-
-    finding->pupilX = pupil.x;
-    finding->pupilY = pupil.y;
-    finding->pupilRadius = pupil.r;
-    finding->irisX = pupil.x + (right - left) / 2;
-    finding->irisY = pupil.y;
-    finding->irisRadius = irisRadius;
-    return true;
+    bool found = false;
+    double bestScore = 0;
+    for (const Spot& spot : DarkSpots(coarse)) {
+        PupilFit pupil{};
+        if (!FitPupil(still, spot, noise, &pupil))
+            continue;
+        const Circle& p = pupil.circle;
+        if (pupil.support < 0.45 || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
+            continue;
+        Circle iris{};
+        FitQuality limbus{};
+        // The limbus must be seen from enough directions, and rise clearly from iris to sclera.
+        if (!FitLimbus(still, pupil, noise, &iris, &limbus) || limbus.support < 0.25 ||
+            limbus.rise < std::max(3.0 * noise, 0.2 * (pupil.light - pupil.dark)))
+            continue;
+        if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > 0.8 * iris.r || p.r < 0.12 * iris.r)
+            continue;
+        if (std::hypot(iris.x - p.x, iris.y - p.y) > 0.5 * p.r + 4.0)
+            continue;
+        const double score = pupil.support + limbus.support;
+        if (!found || score > bestScore) {
+            found = true;
+            bestScore = score;
+            finding->pupilX = p.x;
+            finding->pupilY = p.y;
+            finding->pupilRadius = p.r;
+            finding->irisX = iris.x;
+            finding->irisY = iris.y;
+            finding->irisRadius = iris.r;
+        }
+    }
+    return found;
 }

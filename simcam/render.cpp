@@ -207,6 +207,49 @@ void SampleScene(int sensor, const FrameGeometry& g, const Motion& motion, WorkI
     }
 }
 
+// A recorded still as the whole sensor field, through the same geometry as the scene; grey is repeated
+// in B, G and R for the colour sensor.
+void SampleRecorded(const FrameGeometry& g, const RecordedPicture& picture, WorkImage& image)
+{
+    SampleAxis ax, ay;
+    BuildAxis(ax, g.destWidth, g.mirror, g.aoiX, g.srcWidth, picture.width, picture.width / 2.0, 0.0, 1.0,
+              picture.width);
+    BuildAxis(ay, g.destHeight, false, g.aoiY, g.srcHeight, picture.height, picture.height / 2.0, 0.0, 1.0,
+              picture.height);
+    const int channels = image.channels;
+    const size_t stride = static_cast<size_t>(picture.width);
+    for (int32_t y = 0; y < g.destHeight; ++y) {
+        const uint8_t* top = &picture.grey[static_cast<size_t>(ay.index[static_cast<size_t>(y)]) * stride];
+        const uint8_t* bottom = top + stride;
+        const int32_t wy = ay.weight[static_cast<size_t>(y)];
+        uint8_t* out = &image.pixels[static_cast<size_t>(y) * g.destWidth * channels];
+        for (int32_t x = 0; x < g.destWidth; ++x) {
+            const size_t at = static_cast<size_t>(ax.index[static_cast<size_t>(x)]);
+            const int32_t wx = ax.weight[static_cast<size_t>(x)];
+            const int32_t upper = top[at] * (256 - wx) + top[at + 1] * wx;
+            const int32_t lower = bottom[at] * (256 - wx) + bottom[at + 1] * wx;
+            const uint8_t v = static_cast<uint8_t>((upper * (256 - wy) + lower * wy + 32768) >> 16);
+            for (int c = 0; c < channels; ++c)
+                out[x * channels + c] = v;
+        }
+    }
+}
+
+// The picture controls on a recorded still: with the sensor's power-on settings the still comes out as
+// recorded; brightness, contrast, gamma and invert change it from there. Exposure, illumination and
+// white balance were the recording camera's affair.
+void ApplyRecordedTone(int sensor, WorkImage& image)
+{
+    const ControlRow* gammaRow = FindControl(CtlGamma);
+    const double recordedGamma = 1.0 + (sensor == IrisSensor ? gammaRow->irisPowerOn : gammaRow->facePowerOn) / 100.0;
+    const ToneParams tone = ToneOf(sensor);
+    uint8_t lut[256];
+    for (int v = 0; v < 256; ++v)
+        lut[v] = Tone(std::pow(v / 255.0, recordedGamma), tone);
+    for (uint8_t& p : image.pixels)
+        p = lut[p];
+}
+
 // Histogram of texel values on a sparse grid, for the automatic controls.
 struct Meter {
     uint32_t all[3][256];
@@ -585,6 +628,12 @@ void RenderFrame(int sensor, const FrameGeometry& g, double seconds, WorkImage& 
     image.pixels.resize(static_cast<size_t>(image.width) * image.height * image.channels);
     if (Outside.pattern) {
         SamplePattern(sensor, g, image);
+        return;
+    }
+    if (const RecordedPicture* recorded = NextRecordedPicture()) {
+        SampleRecorded(g, *recorded, image);
+        ApplyRecordedTone(sensor, image);
+        ApplySharpness(sensor, image);
         return;
     }
 

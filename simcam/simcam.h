@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "camera/controls.h"
+#include "simcam/iris_finder.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Sensors and their fixed properties.
@@ -148,7 +149,8 @@ struct ControlFileState {
     uint64_t failFetches = 0;      // fetches still to fail
     bool failIris = false;
     std::vector<int32_t> failControls;
-    std::wstring playback;         // reserved
+    std::wstring playback;         // folder of recorded stills; empty: the painted scene
+    uint32_t playbackChanges = 0;  // counts the changes of the playback key: each restarts the playback
     bool pattern = false;          // deterministic test pattern instead of the scene
 };
 extern ControlFileState Outside;
@@ -250,11 +252,14 @@ int32_t BuildBmpFile(const void* bits, uint32_t imageSize, const BITMAPINFO* inf
                      std::vector<uint8_t>& file);
 
 // ---------------------------------------------------------------------------------------------------
-// Iris finder (iris_finder.cpp).
+// Iris finder (iris_finder.cpp, declared in iris_finder.h) and recorded stills (playback.cpp).
 
-struct IrisFinding {
-    double pupilX, pupilY, pupilRadius;  // in still pixels, x right, y down
-    double irisX, irisY, irisRadius;
+// A recorded still as top-down 8-bit grey.
+struct RecordedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> grey;
 };
-// Looks for one eye in a bottom-up 8-bit still of tightly packed rows; true when found.
-bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding);
+// The recorded picture of the next frame (each call moves on to the next file) while the control file
+// names a playback folder with a usable file; null otherwise. Valid until the next call.
+const RecordedPicture* NextRecordedPicture();

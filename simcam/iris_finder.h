@@ -1,0 +1,20 @@
+// The iris finder of DuoGetIrisImage: pupil and limbus of one eye in an 8-bit still, from its pixels
+// alone. Kept free of the rest of the library so that it can be measured on its own.
+#pragma once
+
+#include <cstdint>
+
+struct IrisFinding {
+    double pupilX, pupilY, pupilRadius;  // in still pixels, x right, y down
+    double irisX, irisY, irisRadius;
+};
+
+// Sizes of eye the finder accepts, in still pixels: an iris smaller than this is a subject too far
+// away; one whose diameter exceeds the 480 rows of the iris image is too near.
+constexpr double SmallestIrisRadius = 56.0;
+constexpr double LargestIrisRadius = 250.0;
+constexpr double SmallestPupilRadius = 9.0;
+
+// Looks for one eye in a bottom-up 8-bit still of tightly packed rows (width * height bytes);
+// true when found. Reads nothing outside those bytes whatever the sizes (at least 64 x 64).
+bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding);

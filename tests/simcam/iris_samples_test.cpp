@@ -1,0 +1,307 @@
+// DuoGetIrisImage on painted stills whose pupil and iris are known: hand-picked pictures of the
+// evaluation set (clean, lids, blur, off-centre, the hardest, and pictures without an eye), eyes cut
+// by the border of stills of odd sizes, and buffers that end against inaccessible pages so that any
+// read or write beyond them ends the test program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ostream>
+
+#include "simcam/eye_painter.h"
+#include "tests/simcam/simcam_support.h"
+
+namespace {
+
+constexpr int32_t IrisWidth = 640;
+constexpr int32_t IrisHeight = 480;
+
+// A painted picture (top-down) as the program hands a still over: bottom-up rows.
+std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& topDown, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> rows(topDown.size());
+    for (int32_t y = 0; y < height; ++y)
+        memcpy(&rows[static_cast<size_t>(height - 1 - y) * width], &topDown[static_cast<size_t>(y) * width],
+               static_cast<size_t>(width));
+    return rows;
+}
+
+IrisImageRequest RequestFor(uint8_t* still, int32_t width, int32_t height, uint8_t* iris)
+{
+    IrisImageRequest r{};
+    r.Size = 88;
+    r.SourceBits = still;
+    r.SourceWidth = width;
+    r.SourceHeight = height;
+    r.DestBits = iris;
+    r.DestWidth = IrisWidth;
+    r.DestHeight = IrisHeight;
+    return r;
+}
+
+// The crop is the 640 x 480 area centred on the reported iris, pulled inside the still, and the iris
+// image is that area of the still, bottom-up like it.
+void ExpectCropOfStill(const std::vector<uint8_t>& still, int32_t width, int32_t height, const IrisImageRequest& r,
+                       const std::vector<uint8_t>& iris)
+{
+    EXPECT_EQ(r.CropX, std::clamp(r.CropX + r.Circle2X - IrisWidth / 2, 0, width - IrisWidth));
+    EXPECT_EQ(r.CropY, std::clamp(r.CropY + r.Circle2Y - IrisHeight / 2, 0, height - IrisHeight));
+    ASSERT_GE(r.CropX, 0);
+    ASSERT_GE(r.CropY, 0);
+    ASSERT_LE(r.CropX + IrisWidth, width);
+    ASSERT_LE(r.CropY + IrisHeight, height);
+    int wrong = 0;
+    for (int32_t y = 0; y < IrisHeight; ++y) {
+        const uint8_t* from = &still[static_cast<size_t>(height - 1 - (r.CropY + y)) * width + r.CropX];
+        if (memcmp(&iris[static_cast<size_t>(IrisHeight - 1 - y) * IrisWidth], from, IrisWidth) != 0)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "rows of the iris image that are not the still's";
+}
+
+struct Tolerance {
+    double pupilCentre, pupilRadius, irisCentre, irisRadius;
+};
+
+// Circles of the answer (relative to the crop corner) against the truth (still pixels).
+void ExpectCircles(const IrisImageRequest& r, const EyeTruth& t, const Tolerance& tol, double shiftX = 0,
+                   double shiftY = 0)
+{
+    EXPECT_LE(std::hypot(r.CropX + r.Circle1X - (t.pupilX - shiftX), r.CropY + r.Circle1Y - (t.pupilY - shiftY)),
+              tol.pupilCentre)
+        << "pupil found at " << r.CropX + r.Circle1X << ", " << r.CropY + r.Circle1Y << ", painted at "
+        << t.pupilX - shiftX << ", " << t.pupilY - shiftY;
+    EXPECT_NEAR(r.Circle1Radius, t.pupilRadius, tol.pupilRadius);
+    EXPECT_LE(std::hypot(r.CropX + r.Circle2X - (t.irisX - shiftX), r.CropY + r.Circle2Y - (t.irisY - shiftY)),
+              tol.irisCentre)
+        << "iris found at " << r.CropX + r.Circle2X << ", " << r.CropY + r.Circle2Y << ", painted at "
+        << t.irisX - shiftX << ", " << t.irisY - shiftY;
+    EXPECT_NEAR(r.Circle2Radius, t.irisRadius, tol.irisRadius);
+}
+
+struct PickedEye {
+    const char* name;
+    EyeCondition condition;
+    int index;
+    Tolerance tolerance;
+};
+
+// Answers are whole pixels, so half a pixel of every tolerance is rounding. The lids hide the top and
+// bottom of the limbus, which leaves its centre less certain.
+constexpr PickedEye PickedEyes[] = {
+    {"clean", ConditionClean, 1, {1.5, 1.5, 1.5, 1.5}},
+    {"clean_small_pupil", ConditionClean, 3, {1.5, 1.5, 1.5, 1.5}},
+    {"lids", ConditionLids, 0, {1.5, 1.5, 3.5, 2.0}},
+    {"lids_and_lashes", ConditionLids, 3, {1.5, 1.5, 3.5, 2.0}},
+    {"blur", ConditionBlur, 2, {1.5, 2.0, 1.5, 1.5}},
+    {"blur_strong", ConditionBlur, 4, {1.5, 2.0, 1.5, 1.5}},
+    {"bottom_right_corner", ConditionOffCentre, 1, {1.5, 1.5, 1.5, 1.5}},
+    {"left_border", ConditionOffCentre, 0, {1.5, 1.5, 1.5, 1.5}},
+    {"hardest", ConditionHardest, 2, {2.0, 2.0, 2.5, 2.0}},
+};
+
+void PrintTo(const PickedEye& c, std::ostream* out) { *out << c.name; }
+
+class PaintedEye : public ::testing::TestWithParam<PickedEye> {};
+
+TEST_P(PaintedEye, IsFoundWhereItWasPainted)
+{
+    const PickedEye& c = GetParam();
+    EyeSample sample;
+    MakeEyeSample(c.condition, c.index, &sample);
+    ASSERT_TRUE(sample.truth.eye);
+    std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
+    const std::vector<uint8_t> original = still;
+    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x5a);
+    IrisImageRequest r = RequestFor(still.data(), sample.width, sample.height, iris.data());
+    ASSERT_EQ(DuoGetIrisImage(&r), 0);
+    ASSERT_EQ(r.Result, 0);
+    ExpectCircles(r, sample.truth, c.tolerance);
+    ExpectCropOfStill(still, sample.width, sample.height, r, iris);
+    EXPECT_TRUE(still == original) << "the still was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Picked, PaintedEye, ::testing::ValuesIn(PickedEyes),
+                         [](const ::testing::TestParamInfo<PickedEye>& info) { return std::string(info.param.name); });
+
+TEST(PaintedEye, CropOfAnEyeInTheCornerIsPulledInsideTheStill)
+{
+    // The eye of this picture sits 10-60 px from the bottom and right borders: the crop cannot be
+    // centred on it, and the circles say where the eye lies in the crop.
+    EyeSample sample;
+    MakeEyeSample(ConditionOffCentre, 1, &sample);
+    ASSERT_GT(sample.truth.irisX, SampleWidth - IrisWidth / 2);
+    ASSERT_GT(sample.truth.irisY, SampleHeight - IrisHeight / 2);
+    std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
+    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight);
+    IrisImageRequest r = RequestFor(still.data(), sample.width, sample.height, iris.data());
+    ASSERT_EQ(DuoGetIrisImage(&r), 0);
+    ASSERT_EQ(r.Result, 0);
+    EXPECT_EQ(r.CropX, SampleWidth - IrisWidth);
+    EXPECT_EQ(r.CropY, SampleHeight - IrisHeight);
+    EXPECT_NEAR(r.Circle2X, sample.truth.irisX - (SampleWidth - IrisWidth), 1.5);
+    EXPECT_NEAR(r.Circle2Y, sample.truth.irisY - (SampleHeight - IrisHeight), 1.5);
+}
+
+struct PickedNoEye {
+    const char* name;
+    EyeCondition condition;
+    int index;
+};
+
+constexpr PickedNoEye PickedNoEyes[] = {
+    {"closed", ConditionClosedEye, 0},
+    {"closed_to_a_slit", ConditionClosedEye, 2},
+    {"skin", ConditionEmptyScene, 0},
+    {"flat", ConditionEmptyScene, 1},
+    {"blotches", ConditionEmptyScene, 2},
+    {"mole", ConditionEmptyScene, 3},
+    {"too_far", ConditionOutOfRange, 0},
+    {"too_near", ConditionOutOfRange, 1},
+};
+
+void PrintTo(const PickedNoEye& c, std::ostream* out) { *out << c.name; }
+
+class PaintedNoEye : public ::testing::TestWithParam<PickedNoEye> {};
+
+TEST_P(PaintedNoEye, IsRefusedAndNothingIsWritten)
+{
+    const PickedNoEye& c = GetParam();
+    EyeSample sample;
+    MakeEyeSample(c.condition, c.index, &sample);
+    std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
+    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x77);
+    IrisImageRequest r = RequestFor(still.data(), sample.width, sample.height, iris.data());
+    r.Result = 0;
+    EXPECT_EQ(DuoGetIrisImage(&r), 0);
+    EXPECT_NE(r.Result, 0);
+    EXPECT_EQ(std::count(iris.begin(), iris.end(), 0x77), IrisWidth * IrisHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picked, PaintedNoEye, ::testing::ValuesIn(PickedNoEyes),
+                         [](const ::testing::TestParamInfo<PickedNoEye>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Stills of odd sizes, eyes cut by the border, and buffers against inaccessible pages.
+
+// `size` bytes placed right after an inaccessible page (`atEnd` false) or right before one (true).
+struct GuardedBuffer {
+    uint8_t* base = nullptr;
+    uint8_t* data = nullptr;
+
+    GuardedBuffer(size_t size, bool atEnd)
+    {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        const size_t page = info.dwPageSize;
+        const size_t span = (size + page - 1) / page * page;
+        base = static_cast<uint8_t*>(VirtualAlloc(nullptr, span + 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!base)
+            return;
+        DWORD old = 0;
+        VirtualProtect(base, page, PAGE_NOACCESS, &old);
+        VirtualProtect(base + page + span, page, PAGE_NOACCESS, &old);
+        data = atEnd ? base + page + span - size : base + page;
+    }
+    ~GuardedBuffer()
+    {
+        if (base)
+            VirtualFree(base, 0, MEM_RELEASE);
+    }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+};
+
+// An eye of iris radius 110 with its iris centre at (x, y) of a still of the given size, painted and
+// finished like a clean sample of the evaluation set.
+EyeTruth PaintEyeAt(int32_t width, int32_t height, double x, double y, std::vector<uint8_t>& topDown)
+{
+    EyeParams p;
+    p.width = width;
+    p.height = height;
+    p.scale = 110.0 / p.irisRadius;
+    p.originX = x - p.scale * p.irisX;
+    p.originY = y - p.scale * p.irisY;
+    p.seed = 7;
+    std::vector<double> tone;
+    PaintEyeTone(p, tone);
+    StillFinish finish;
+    finish.noiseSigma = 2.0;
+    finish.blurSigma = 0.5;
+    FinishStill(tone, width, height, finish, topDown);
+    return TruthOf(p);
+}
+
+struct OddStill {
+    const char* name;
+    int32_t width, height;
+    double eyeX, eyeY;   // iris centre as a share of the still's size
+    bool eyeWhole;       // the whole iris lies inside the still
+};
+
+constexpr OddStill OddStills[] = {
+    {"smallest_still_middle", 640, 480, 0.5, 0.5, true},
+    {"odd_width_middle", 641, 481, 0.5, 0.5, true},
+    {"odd_width_top_left", 643, 483, 0.22, 0.3, true},
+    {"wide_bottom_right", 1283, 721, 0.9, 0.8, true},
+    {"eye_cut_by_left_border", 1280, 960, 0.02, 0.5, false},
+    {"eye_cut_by_top_left_corner", 1280, 960, 0.0, 0.0, false},
+    {"eye_cut_by_bottom_right_corner", 1281, 963, 1.0, 1.0, false},
+};
+
+void PrintTo(const OddStill& c, std::ostream* out) { *out << c.name; }
+
+class OddSizes : public ::testing::TestWithParam<OddStill> {};
+
+TEST_P(OddSizes, StayWithinTheBuffersAndFindWholeEyes)
+{
+    const OddStill& c = GetParam();
+    std::vector<uint8_t> topDown;
+    const EyeTruth truth = PaintEyeAt(c.width, c.height, c.eyeX * c.width, c.eyeY * c.height, topDown);
+    const std::vector<uint8_t> still = BottomUp(topDown, c.width, c.height);
+    const size_t stillBytes = still.size();
+    const size_t irisBytes = static_cast<size_t>(IrisWidth) * IrisHeight;
+    for (bool atEnd : {false, true}) {
+        GuardedBuffer source(stillBytes, atEnd);
+        GuardedBuffer dest(irisBytes, !atEnd);
+        ASSERT_NE(source.data, nullptr);
+        ASSERT_NE(dest.data, nullptr);
+        memcpy(source.data, still.data(), stillBytes);
+        memset(dest.data, 0x21, irisBytes);
+        IrisImageRequest r = RequestFor(source.data, c.width, c.height, dest.data);
+        ASSERT_EQ(DuoGetIrisImage(&r), 0);
+        EXPECT_EQ(memcmp(source.data, still.data(), stillBytes), 0) << "the still was changed";
+        if (!c.eyeWhole)
+            continue;  // a cut eye may be found or refused; the buffers are what counts
+        ASSERT_EQ(r.Result, 0) << (atEnd ? "still against the page after it" : "still against the page before it");
+        ExpectCircles(r, truth, {1.5, 1.5, 1.5, 1.5});
+        const std::vector<uint8_t> iris(dest.data, dest.data + irisBytes);
+        ExpectCropOfStill(still, c.width, c.height, r, iris);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stills, OddSizes, ::testing::ValuesIn(OddStills),
+                         [](const ::testing::TestParamInfo<OddStill>& info) { return std::string(info.param.name); });
+
+TEST(NoisyStills, AreRefusedWithinTheBuffers)
+{
+    // White noise and hard black-and-white checks: many edges, no eye.
+    const int32_t width = 1280, height = 960;
+    uint32_t state = 12345;
+    for (int kind = 0; kind < 2; ++kind) {
+        GuardedBuffer source(static_cast<size_t>(width) * height, kind == 0);
+        GuardedBuffer dest(static_cast<size_t>(IrisWidth) * IrisHeight, kind != 0);
+        ASSERT_NE(source.data, nullptr);
+        for (int32_t i = 0; i < width * height; ++i) {
+            state = state * 1664525u + 1013904223u;
+            source.data[i] = kind == 0 ? static_cast<uint8_t>(state >> 24)
+                                       : static_cast<uint8_t>((((i % width) / 37) + ((i / width) / 29)) % 2 * 255);
+        }
+        IrisImageRequest r = RequestFor(source.data, width, height, dest.data);
+        EXPECT_EQ(DuoGetIrisImage(&r), 0);
+        EXPECT_NE(r.Result, 0) << (kind == 0 ? "noise" : "checks");
+    }
+}
+
+}  // namespace
