@@ -554,28 +554,27 @@ HWND ResolveTarget(const wchar_t* name)
     return nullptr;
 }
 
-int CommandRect(int argc, wchar_t** argv)
+// Prints a rectangle of the target window on screen: its client area or its outer frame.
+int PrintTargetRect(int argc, wchar_t** argv, bool client)
 {
     if (argc < 1)
         return ExitUsage;
     HWND window = ResolveTarget(argv[0]);
     RECT rect;
-    if (!window || !ClientRectOnScreen(window, &rect))
+    if (!window || !(client ? ClientRectOnScreen(window, &rect) : GetWindowRect(window, &rect) != FALSE))
         return Fail(L"no such window");
     std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
     return ExitOk;
 }
 
+int CommandRect(int argc, wchar_t** argv)
+{
+    return PrintTargetRect(argc, argv, true);
+}
+
 int CommandWindowRect(int argc, wchar_t** argv)
 {
-    if (argc < 1)
-        return ExitUsage;
-    HWND window = ResolveTarget(argv[0]);
-    RECT rect;
-    if (!window || !GetWindowRect(window, &rect))
-        return Fail(L"no such window");
-    std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
-    return ExitOk;
+    return PrintTargetRect(argc, argv, false);
 }
 
 int CommandClose(int argc, wchar_t** argv)
