@@ -430,15 +430,15 @@ int CommandKeys(int argc, wchar_t** argv)
     HWND window = FindMainWindow();
     if (!window)
         return Fail(L"no main window");
-    std::wstring_view spec = argv[0];
+    std::wstring_view chord = argv[0];
     bool alt = false;
     bool ctrl = false;
     bool shift = false;
     for (;;) {
-        size_t plus = spec.find(L'+');
-        if (plus == std::wstring_view::npos || plus + 1 == spec.size())
+        size_t plus = chord.find(L'+');
+        if (plus == std::wstring_view::npos || plus + 1 == chord.size())
             break;  // "alt++" presses the plus key
-        std::wstring_view modifier = spec.substr(0, plus);
+        std::wstring_view modifier = chord.substr(0, plus);
         if (modifier == L"alt")
             alt = true;
         else if (modifier == L"ctrl")
@@ -447,16 +447,16 @@ int CommandKeys(int argc, wchar_t** argv)
             shift = true;
         else
             return ExitUsage;
-        spec.remove_prefix(plus + 1);
+        chord.remove_prefix(plus + 1);
     }
     WORD virtualKey = 0;
     for (const NamedKey& named : NamedKeys)
-        if (spec == named.name)
+        if (chord == named.name)
             virtualKey = named.virtualKey;
     if (!virtualKey) {
-        if (spec.size() != 1)
+        if (chord.size() != 1)
             return ExitUsage;
-        SHORT scan = VkKeyScanW(spec[0]);
+        SHORT scan = VkKeyScanW(chord[0]);
         if (scan == -1)
             return Fail(L"the character is not on the keyboard");
         virtualKey = LOBYTE(scan);
@@ -1169,7 +1169,7 @@ constexpr CommandEntry Commands[] = {
     {L"popup", CommandPopup, L"popup N                   items of popup N: id checked radio text (tabs)"},
     {L"command", CommandCommand, L"command ID                post WM_COMMAND ID to the main window"},
     {L"char", CommandChar, L"char CODE                 post WM_CHAR CODE to the main window"},
-    {L"keys", CommandKeys, L"keys SPEC                 real keystrokes: alt+? alt+/ space ctrl+x"},
+    {L"keys", CommandKeys, L"keys CHORD                real keystrokes: alt+? alt+/ space ctrl+x"},
     {L"status", CommandStatus, L"status N                  text of status bar part N"},
     {L"rect", CommandRect, L"rect TARGET               client rect on screen: left top right bottom"},
     {L"window-rect", CommandWindowRect, L"window-rect TARGET        outer rect on screen"},
