@@ -56,7 +56,7 @@ void ResetFrameRateMeter()
     FrameTail = 0;
 }
 
-void FormatFrameRate(wchar_t* buffer)
+static void FormatFrameRate(wchar_t* buffer)
 {
     const float elapsed = static_cast<float>(FrameTicks[FrameHead] - FrameTicks[FrameTail]);
     const float intervals =

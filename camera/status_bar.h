@@ -23,5 +23,3 @@ void UpdateTransferStatus();
 void UpdateFrameRateStatus();
 // Bounded printf-style formatting into a buffer of StatusTextChars characters; returns the characters written.
 int FormatStatusText(wchar_t* buffer, const wchar_t* format, ...);
-// The frame-rate text for the current ring, without touching the status bar.
-void FormatFrameRate(wchar_t* buffer);

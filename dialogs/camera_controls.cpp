@@ -224,12 +224,6 @@ static void FillSlider(HWND dialog, const SliderRow& row, const CameraSettings& 
     ShowSlider(dialog, row, settings.*row.field);
 }
 
-static void ShowCaptureCaption(HWND dialog)
-{
-    ShownPreviewRunning = PreviewRunning;
-    SetDlgItemTextW(dialog, IDC_CAPTURE_TOGGLE, PreviewRunning == 1 ? L"Still Capture" : L"Preview");
-}
-
 void FillCameraControls(HWND dialog)
 {
     if (!EditedSettings)
@@ -280,7 +274,7 @@ void FillCameraControls(HWND dialog)
     Enable(dialog, {IDC_AUTO_ACQUIRE, IDC_PREVIEW_OVERLAY}, iris);
     Check(dialog, IDC_AUTO_PLAY_AUDIO, settings.AudioOutMode == 1);
 
-    ShowCaptureCaption(dialog);
+    ShowCaptureCaption(dialog, ShownPreviewRunning);
     KeepDialogOnScreen(dialog);
 }
 
@@ -325,8 +319,7 @@ void RefreshFromCamera(HWND dialog)
         DuoGetControlValue(CtlRedBalance, &settings.RedBalance, 4, nullptr);
         ShowSlider(dialog, *FindSlider(IDC_RED), settings.RedBalance);
     }
-    if (PreviewRunning != ShownPreviewRunning)
-        ShowCaptureCaption(dialog);
+    FollowPreviewRunning(dialog, ShownPreviewRunning);
 }
 
 static INT_PTR InitCameraControls(HWND dialog)
@@ -403,8 +396,7 @@ static void OnCompressedTransfer(HWND dialog)
 
 static void OnCaptureToggle(HWND dialog)
 {
-    SendMessageW(MainWindow, WM_CHAR, L' ', 0);
-    ShowCaptureCaption(dialog);
+    PressCaptureButton(dialog, ShownPreviewRunning);
 }
 
 static void OnAutoWhiteBalance(HWND dialog)

@@ -147,11 +147,6 @@ void FillResolutionList(HWND dialog, const FormatColumn& column, const CameraSet
     }
 }
 
-void ShowCaptureCaption(HWND dialog)
-{
-    SetDlgItemTextW(dialog, IDC_CAPTURE_TOGGLE, PreviewRunning == 1 ? L"Still Capture" : L"Preview");
-}
-
 void OnInitDialog(HWND dialog)
 {
     FormatRecord = CurrentSettings();
@@ -195,17 +190,13 @@ void OnCaptureToggle(HWND dialog)
 {
     if (!FormatRecord)
         return;
-    SendMessageW(MainWindow, WM_CHAR, L' ', 1);
-    ShownPreviewRunning = PreviewRunning;
-    ShowCaptureCaption(dialog);
+    PressCaptureButton(dialog, ShownPreviewRunning);
 }
 
 void OnCaptionTimer(HWND dialog)
 {
-    if (!FormatRecord || PreviewRunning == ShownPreviewRunning)
-        return;
-    ShownPreviewRunning = PreviewRunning;
-    ShowCaptureCaption(dialog);
+    if (FormatRecord)
+        FollowPreviewRunning(dialog, ShownPreviewRunning);
 }
 
 void OnCommand(HWND dialog, int id, int code)
@@ -291,8 +282,7 @@ void FillFormatDialog(HWND dialog)
     }
     UpdateSizeControlStates(dialog);
 
-    ShownPreviewRunning = PreviewRunning;
-    ShowCaptureCaption(dialog);
+    ShowCaptureCaption(dialog, ShownPreviewRunning);
 
     // Forget the echoes of the box writes above: the dialog opens with nothing pending. The button is
     // disabled unconditionally so that it matches the flag even if some box could not echo.
