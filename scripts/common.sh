@@ -41,8 +41,11 @@ ocu_install_deps() {
         sudo=(sudo)
     fi
     ocu_log "installing ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q || ocu_die "apt-get update failed"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+    # Another installer may hold the package lock for a while (a second build on the same machine):
+    # wait for it rather than fail.
+    local wait_lock=(-o DPkg::Lock::Timeout=900)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" update -q || ocu_die "apt-get update failed"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" ||
         ocu_die "installing ${missing[*]} failed"
 }
 
