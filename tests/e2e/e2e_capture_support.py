@@ -13,18 +13,11 @@ import time
 
 from PIL import Image, ImageChops
 
-from ocuvant_e2e import PROGRAM, drive, parse_trace_line, windows_path, wine
+from ocuvant_e2e import (PROGRAM, SETTINGS_KEY, VERSION_BYTES, VERSION_TEXT, drive, parse_trace_line,
+                         windows_path, wine)
 
-# Menu commands of the video source.
-IRIS_CAMERA = 32783
-FACE_CAMERA = 32784
+# The character code of the space bar, which takes a still.
 SPACE = 32
-
-# Control numbers as the trace shows them.
-CTL_STREAM_MODE = 8
-CTL_BUTTON_STATE = 143
-CTL_TRANSFER_SIZE = 48
-CTL_DISTANCE = 141
 
 # Byte counts of the default modes: 640 x 480 RGB24 preview, 1280 x 960 8-bit iris still.
 PREVIEW_BYTES = 640 * 480 * 3
@@ -37,10 +30,6 @@ TRANSFER_IRIS = re.compile(r"^ Transfer Size: (-?\d+) bytes, Distance: (-?\d+)mm
 TRANSFER_FACE = re.compile(r"^ Transfer Size: (-?\d+) bytes$")
 FRAME_RATE = re.compile(r"^ Frame Rate: (\d+\.\d) fps$")
 NO_FRAME_RATE = " Frame Rate: 0.0 fps"
-
-SETTINGS_KEY_PATH = r"HKEY_CURRENT_USER\Software\Tessaly Zuvedar\Ocuvant"
-VERSION_TEXT = "Version: 1.0.0.12"
-VERSION_BYTES = 200
 
 
 # ---- trace ----
@@ -284,7 +273,7 @@ def store_settings(folder, values):
     given REG_DWORD values {name: number}, by importing a .reg file."""
     version = VERSION_TEXT.encode("utf-16-le")
     version += b"\0" * (VERSION_BYTES - len(version))
-    lines = ["Windows Registry Editor Version 5.00", "", "[%s]" % SETTINGS_KEY_PATH,
+    lines = ["Windows Registry Editor Version 5.00", "", "[%s]" % SETTINGS_KEY.replace("HKCU", "HKEY_CURRENT_USER", 1),
              '"AppVersion"=hex(1):' + ",".join("%02x" % byte for byte in version)]
     for name, number in values.items():
         lines.append('"%s"=dword:%08x' % (name, number))

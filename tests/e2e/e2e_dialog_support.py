@@ -11,15 +11,8 @@ import re
 
 from PIL import ImageChops, ImageStat
 
-from ocuvant_e2e import SETTINGS_KEY, drive, wait_for, wine
-
-# Menu commands.
-EXIT = 105
-IRIS_CAMERA = 32783
-FACE_CAMERA = 32784
-CONTROLS = 32806
-FORMAT_AND_RES = 32807
-VIDEO_SOURCE_POPUP = 1
+from e2e_numbers import FACE_CAMERA, IRIS_CAMERA, VIDEO_SOURCE_POPUP
+from ocuvant_e2e import drive, wait_for
 SC_CLOSE = 0xF060
 
 # Dialog captions per sensor.
@@ -27,26 +20,8 @@ CONTROLS_CAPTION = {IRIS_CAMERA: "Iris Camera Controls", FACE_CAMERA: "Face Came
 FORMAT_CAPTION = {IRIS_CAMERA: "Iris Format & Resolution", FACE_CAMERA: "Face Format & Resolution"}
 TITLE = {IRIS_CAMERA: "Ocuvant - Iris", FACE_CAMERA: "Ocuvant - Face"}
 
-# Camera control numbers as the trace shows them.
-CTL_AGC = 1
-CTL_BRIGHTNESS = 7
-CTL_SENSOR = 49
-
-# Control ids of the dialogs.
-OK = 1
-CANCEL = 2
-BRIGHTNESS_TRACKBAR = 1004
-BRIGHTNESS_BOX = 1005
-CAPTURE_TOGGLE = 1068
-PREVIEW_RES_LIST = 1046
-STILL_FORMAT_LIST = 1049
-PREVIEW_DEST_WIDTH_BOX = 1060
-PREVIEW_DEST_HEIGHT_BOX = 1061
-
 # The stored layout: "AppVersion", "VideoSource" and, per sensor, these 44 fields in the order they are
 # written, with the value each has after a first start (iris, face).
-VERSION_TEXT = "Version: 1.0.0.12"
-VERSION_BYTES = 200
 SENSOR_PREFIXES = ("Iris_", "Face_")
 STORED_FIELDS = [
     ("StillFormat", 6, 2), ("StillRes", 9, 6), ("StillResDestWidth", 1280, 640),
@@ -81,30 +56,6 @@ def first_start_values(video_source=1):
         values["Iris_" + field] = iris
         values["Face_" + field] = face
     return values
-
-
-# ---- the key as Wine's registry tool reads it back ----
-
-def stored_values():
-    """{name: (type, data text)} of the values under the program's key, as `reg query` lists them, or
-    None when there is no key."""
-    done = wine("reg", "query", SETTINGS_KEY)
-    if done.returncode != 0:
-        return None
-    values = {}
-    for line in done.stdout.decode("utf-8", "replace").splitlines():
-        parts = line.split(None, 2)
-        if len(parts) >= 2 and parts[1].startswith("REG_"):
-            values[parts[0]] = (parts[1], parts[2].strip() if len(parts) > 2 else "")
-    return values
-
-
-def stored_number(values, name):
-    """A REG_DWORD of stored_values() as a number; fails for any other type."""
-    kind, text = values[name]
-    if kind != "REG_DWORD":
-        raise AssertionError("%s is %s, not REG_DWORD" % (name, kind))
-    return int(text, 0)
 
 
 # ---- registry writes of one run, from Wine's registry trace ----

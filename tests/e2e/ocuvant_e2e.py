@@ -28,6 +28,9 @@ ARTIFACTS = os.environ.get("OCUVANT_ARTIFACTS", "")
 WINE = os.environ.get("OCUVANT_WINE") or shutil.which("wine") or "wine"
 
 SETTINGS_KEY = r"HKCU\Software\Tessaly Zuvedar\Ocuvant"
+# "AppVersion" as a save writes it: this text in a REG_SZ of exactly this many bytes.
+VERSION_TEXT = "Version: 1.0.0.12"
+VERSION_BYTES = 200
 
 # ocudrive's exit codes.
 DRIVER_FAILED = 1
@@ -73,8 +76,9 @@ def forget_settings():
         raise AssertionError("the settings key cannot be deleted: " + SETTINGS_KEY)
 
 
-def stored_settings():
-    """The values under the program's registry key as {name: text}, or None when there is no key."""
+def stored_values():
+    """{name: (type, data text)} of the values under the program's registry key, as `reg query` lists
+    them, or None when there is no key."""
     done = wine("reg", "query", SETTINGS_KEY)
     if done.returncode != 0:
         return None
@@ -82,8 +86,16 @@ def stored_settings():
     for line in done.stdout.decode("utf-8", "replace").splitlines():
         parts = line.split(None, 2)
         if len(parts) >= 2 and parts[1].startswith("REG_"):
-            values[parts[0]] = parts[2].strip() if len(parts) > 2 else ""
+            values[parts[0]] = (parts[1], parts[2].strip() if len(parts) > 2 else "")
     return values
+
+
+def stored_number(values, name):
+    """A REG_DWORD of stored_values() as a number; fails for any other type."""
+    kind, text = values[name]
+    if kind != "REG_DWORD":
+        raise AssertionError("%s is %s, not REG_DWORD" % (name, kind))
+    return int(text, 0)
 
 
 class DriverError(AssertionError):

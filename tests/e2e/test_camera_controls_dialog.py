@@ -8,11 +8,12 @@ import os
 from PIL import Image
 
 from e2e_dialog_support import (
-    BRIGHTNESS_BOX, BRIGHTNESS_TRACKBAR, CANCEL, CAPTURE_TOGGLE, CONTROLS, CONTROLS_CAPTION, CTL_AGC,
-    CTL_BRIGHTNESS, FACE_CAMERA, OK, calls_since, client_size, control_writes, dialog_text, end_dialog,
-    frames_since, mean_difference, mean_level, open_dialog, overlap, trace_mark, trackbar_position,
-    wait_for_control_write, wait_for_frames, window_rect,
+    CONTROLS_CAPTION, calls_since, client_size, control_writes, dialog_text, end_dialog, frames_since,
+    mean_difference, mean_level, open_dialog, overlap, trace_mark, trackbar_position, wait_for_control_write,
+    wait_for_frames, window_rect,
 )
+from e2e_numbers import (BRIGHTNESS_BOX, BRIGHTNESS_TRACKBAR, CANCEL, CAPTURE_TOGGLE, CONTROLS, CTL_AGC,
+                         CTL_BRIGHTNESS, FACE_CAMERA, OK)
 from ocuvant_e2e import EndToEndTest, drive, main, wait_for
 
 CAMERA = {"present": 1}

@@ -13,8 +13,8 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 from ocuvant_e2e import EndToEndTest, drive, main, wait_for
-from e2e_capture_support import (BITMAP_INFO_BYTES, CTL_BUTTON_STATE, CTL_STREAM_MODE,
-                                 FACE_SENSOR, FRAME_RATE, IRIS_CAMERA, IRIS_IMAGE_BYTES, IRIS_SENSOR,
+from e2e_numbers import CTL_BUTTON_STATE, CTL_STREAM_MODE, IRIS_CAMERA
+from e2e_capture_support import (BITMAP_INFO_BYTES, FACE_SENSOR, FRAME_RATE, IRIS_IMAGE_BYTES, IRIS_SENSOR,
                                  IRIS_STILL_BYTES, NO_FRAME_RATE, PREVIEW_BYTES, SPACE, STAMP, TRANSFER_FACE,
                                  TRANSFER_IRIS, changed_share, client_size, fetches, files_matching,
                                  grey_image_of_bmp, iris_finding, near_circle, on_outline, pattern_image,

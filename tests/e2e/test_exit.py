@@ -2,13 +2,14 @@
 exit code 0, the camera library is closed, and the settings are written on the way out (only an
 orderly close writes them)."""
 
-from ocuvant_e2e import EndToEndTest, drive, forget_settings, main, stored_settings
+from e2e_numbers import EXIT
+from ocuvant_e2e import EndToEndTest, drive, forget_settings, main, stored_number, stored_values
 
 NO_CAMERA = {"present": 0}
 
 # (how, driver command that asks for the end)
 ENDINGS = [
-    ("File > Exit", ("command", 105)),
+    ("File > Exit", ("command", EXIT)),
     ("close box", ("close", "main")),
 ]
 
@@ -19,7 +20,7 @@ class ExitTest(EndToEndTest):
             with self.subTest(how=how):
                 forget_settings()
                 program = self.start_program(NO_CAMERA)
-                self.assertIsNone(stored_settings(), "a first start begins without stored settings")
+                self.assertIsNone(stored_values(), "a first start begins without stored settings")
                 drive(*request)
                 self.assertEqual(program.wait_exit(), 0)
                 drive("wait-gone", timeout_ms=5000)
@@ -27,10 +28,11 @@ class ExitTest(EndToEndTest):
                 calls = [call["function"] for call in program.read_trace()]
                 self.assertEqual(calls[-1:], ["DuoClose"], calls)
                 self.assertEqual(calls.count("DuoClose"), 1, calls)
-                stored = stored_settings()
+                stored = stored_values()
                 self.assertIsNotNone(stored, "no settings were written at the end")
                 # No settings were stored before, so the face camera was selected.
-                self.assertEqual(int(stored.get("VideoSource", "-1"), 0), 1)
+                self.assertIn("VideoSource", stored)
+                self.assertEqual(stored_number(stored, "VideoSource"), 1)
                 self.assertIn("AppVersion", stored)
 
 

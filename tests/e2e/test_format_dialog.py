@@ -8,10 +8,11 @@ import os
 from PIL import Image
 
 from e2e_dialog_support import (
-    FACE_CAMERA, FORMAT_AND_RES, FORMAT_CAPTION, OK, PREVIEW_DEST_HEIGHT_BOX, PREVIEW_DEST_WIDTH_BOX,
-    PREVIEW_RES_LIST, STILL_FORMAT_LIST, calls_since, client_size, combo_selection, dialog_text, end_dialog,
-    frames_since, level_spread, mean_difference, open_dialog, overlap, trace_mark, wait_for_frames, window_rect,
+    FORMAT_CAPTION, calls_since, client_size, combo_selection, dialog_text, end_dialog, frames_since,
+    level_spread, mean_difference, open_dialog, overlap, trace_mark, wait_for_frames, window_rect,
 )
+from e2e_numbers import (FACE_CAMERA, FORMAT_AND_RES, OK, PREVIEW_DEST_HEIGHT_BOX, PREVIEW_DEST_WIDTH_BOX,
+                         PREVIEW_RES_LIST, STILL_FORMAT_LIST)
 from ocuvant_e2e import EndToEndTest, drive, main, wait_for
 
 CAMERA = {"present": 1}

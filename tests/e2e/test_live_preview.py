@@ -8,7 +8,8 @@ import time
 from PIL import ImageChops
 
 from ocuvant_e2e import EndToEndTest, drive, main, wait_for
-from e2e_capture_support import (FACE_CAMERA, FACE_SENSOR, IRIS_CAMERA, IRIS_SENSOR, PREVIEW_BYTES,
+from e2e_numbers import FACE_CAMERA, IRIS_CAMERA
+from e2e_capture_support import (FACE_SENSOR, IRIS_SENSOR, PREVIEW_BYTES,
                                  changed_share, client_size, distinct_colours, fetches, grey_fraction,
                                  pattern_image, settled_screenshot, strokes_shown, text_strokes, trace_lines,
                                  trace_mark, view_size)

@@ -2,18 +2,20 @@
 behind it, the radio mark of the video source, the image area and the waiting text, the empty status
 bar, and the two About accelerators."""
 
+from e2e_numbers import (ABOUT, CONTROLS, EXIT, FACE_CAMERA, FORMAT_AND_RES, IRIS_CAMERA, LOAD_DEFAULTS,
+                         VIDEO_SOURCE_POPUP)
 from ocuvant_e2e import EndToEndTest, drive, main
 
 NO_CAMERA = {"present": 0}
 
 # The menu bar, popup by popup: (popup text, [(command id, item text)]).
 MENU = [
-    ("&File", [(105, "E&xit")]),
-    ("Video Source", [(32783, "Iris Camera"), (32784, "Face Camera")]),
-    ("Camera Settings", [(32807, "Format and Res..."), (32806, "Controls..."), (32811, "Load Defaults")]),
-    ("&Help", [(104, "&About ...")]),
+    ("&File", [(EXIT, "E&xit")]),
+    ("Video Source", [(IRIS_CAMERA, "Iris Camera"), (FACE_CAMERA, "Face Camera")]),
+    ("Camera Settings", [(FORMAT_AND_RES, "Format and Res..."), (CONTROLS, "Controls..."),
+                         (LOAD_DEFAULTS, "Load Defaults")]),
+    ("&Help", [(ABOUT, "&About ...")]),
 ]
-VIDEO_SOURCE_POPUP = 1
 
 # Smallest image area, which the window gets before it is first shown.
 MIN_IMAGE = (280, 120)
@@ -59,12 +61,12 @@ class MainWindowTest(EndToEndTest):
     def test_first_start_marks_face_camera(self):
         # No stored settings: the video source defaults to the face camera.
         items = popup_items(VIDEO_SOURCE_POPUP)
-        self.assertEqual([(command, checked) for command, checked, _, _ in items], [(32783, 0), (32784, 1)])
+        self.assertEqual([(command, checked) for command, checked, _, _ in items], [(IRIS_CAMERA, 0), (FACE_CAMERA, 1)])
         self.assertEqual(items[1][2], 1, "the mark is a radio mark")
 
     def test_video_source_commands_move_the_radio_mark(self):
         # (command posted, expected checked states of Iris and Face); repeating a choice keeps it.
-        cases = [(32783, [1, 0]), (32783, [1, 0]), (32784, [0, 1]), (32783, [1, 0])]
+        cases = [(IRIS_CAMERA, [1, 0]), (IRIS_CAMERA, [1, 0]), (FACE_CAMERA, [0, 1]), (IRIS_CAMERA, [1, 0])]
         for command, checked in cases:
             with self.subTest(command=command):
                 drive("command", command)

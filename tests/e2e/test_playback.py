@@ -10,7 +10,8 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 from ocuvant_e2e import EndToEndTest, drive, main, wait_for
-from e2e_capture_support import (IRIS_CAMERA, NO_FRAME_RATE, PREVIEW_BYTES, SPACE, STAMP, fetches,
+from e2e_numbers import IRIS_CAMERA
+from e2e_capture_support import (NO_FRAME_RATE, PREVIEW_BYTES, SPACE, STAMP, fetches,
                                  files_matching, grey_image_of_bmp, iris_finding, read_bmp,
                                  settled_screenshot, trace_lines, trace_mark)
 from e2e_playback_support import (closest, eye_picture, mean_difference, preview_of, save_colour_bmp,

@@ -4,13 +4,14 @@ writes the documented key exactly once (seen in Wine's registry trace and read b
 a program that is killed writes nothing."""
 
 from e2e_dialog_support import (
-    BRIGHTNESS_BOX, BRIGHTNESS_TRACKBAR, CANCEL, CONTROLS, CONTROLS_CAPTION, CTL_BRIGHTNESS, CTL_SENSOR, EXIT,
-    FACE_CAMERA, IRIS_CAMERA, OK, REG_DWORD, REG_SZ, REGISTRY_TRACE, SC_CLOSE, TITLE, VERSION_BYTES,
-    VERSION_TEXT, calls_since, dialog_text, end_dialog, first_start_values, open_dialog, settings_key_writes,
-    stored_names_in_order, stored_number, stored_values, trackbar_position, trace_mark, video_source_marks,
-    wait_for_control_write, wait_for_frames, wait_for_title, wine_debug,
+    CONTROLS_CAPTION, REG_DWORD, REG_SZ, REGISTRY_TRACE, SC_CLOSE, TITLE, calls_since, dialog_text, end_dialog,
+    first_start_values, open_dialog, settings_key_writes, stored_names_in_order, trackbar_position, trace_mark,
+    video_source_marks, wait_for_control_write, wait_for_frames, wait_for_title, wine_debug,
 )
-from ocuvant_e2e import EndToEndTest, drive, forget_settings, main
+from e2e_numbers import (BRIGHTNESS_BOX, BRIGHTNESS_TRACKBAR, CANCEL, CONTROLS, CTL_BRIGHTNESS, CTL_SENSOR, EXIT,
+                         FACE_CAMERA, IRIS_CAMERA, OK)
+from ocuvant_e2e import (VERSION_BYTES, VERSION_TEXT, EndToEndTest, drive, forget_settings, main, stored_number,
+                         stored_values)
 
 CAMERA = {"present": 1}
 
