@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int32_t IrisWidth = 640;
-constexpr int32_t IrisHeight = 480;
+constexpr int32_t IrisWidth = IrisRequestWidth;
+constexpr int32_t IrisHeight = IrisRequestHeight;
 constexpr double CleanTarget = 1.0;
 constexpr double HardestTarget = 2.0;
 constexpr double TimeTarget = 50.0;
@@ -101,14 +101,7 @@ void Measure(const EyeConditionRow& row, const std::vector<EyeSample>& samples, 
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight);
     for (const EyeSample& s : samples) {
         std::vector<uint8_t> still = BottomUp(s);
-        IrisImageRequest r{};
-        r.Size = 88;
-        r.SourceBits = still.data();
-        r.SourceWidth = s.width;
-        r.SourceHeight = s.height;
-        r.DestBits = iris.data();
-        r.DestWidth = IrisWidth;
-        r.DestHeight = IrisHeight;
+        IrisImageRequest r = IrisRequestFor(still.data(), s.width, s.height, iris.data());
         int32_t status = 0;
         double fastest = HUGE_VAL;
         IrisImageRequest first{};

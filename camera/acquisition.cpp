@@ -17,7 +17,7 @@ int32_t ReconfigureAll = 0;
 int32_t PreviewDirty = 0;
 int32_t StillDirty = 0;
 int32_t IrisImageReady = 0;
-int32_t DisplayedImage = 0;
+int32_t DisplayedImage = ShowingNothing;
 int32_t SessionConfigured = 0;
 UINT LastTickInterval = FirstTickMs;
 

@@ -11,11 +11,17 @@ extern int32_t ReconfigureAll;    // re-apply all controls, both buffers and the
 extern int32_t PreviewDirty;      // rebuild the preview buffer and re-send the preview mode
 extern int32_t StillDirty;        // rebuild the still buffer
 extern int32_t IrisImageReady;    // the last capture produced the 640 x 480 iris image
-extern int32_t DisplayedImage;    // what the view shows: 0 none, 1 still, 2 preview, 3 iris
+extern int32_t DisplayedImage;    // what the view shows: one of the Showing... values below
 // 1 once the preview mode has been sent in the open session. A session opened outside the cycle (the
 // first-run defaults at start-up) has had nothing sent; the cycle configures it before its first grab.
 extern int32_t SessionConfigured;
 extern UINT LastTickInterval;     // the interval the last tick chose for timer 1, in ms
+
+// Values of DisplayedImage.
+constexpr int32_t ShowingNothing = 0;
+constexpr int32_t ShowingStill = 1;
+constexpr int32_t ShowingPreview = 2;
+constexpr int32_t ShowingIris = 3;
 
 constexpr UINT FirstTickMs = 100;
 constexpr UINT WaitingTickMs = 3000;

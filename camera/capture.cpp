@@ -59,16 +59,13 @@ int32_t SaveBitmap(const wchar_t* name, const FrameBuffer& buffer)
                        BitmapInfoBytes);
 }
 
+static_assert(IrisWidth == IrisRequestWidth && IrisHeight == IrisRequestHeight,
+              "the iris buffer is the image the library writes");
+
 IrisImageRequest MakeIrisRequest()
 {
-    IrisImageRequest request{};
-    request.Size = 88;
-    request.SourceBits = StillBuffer.Bits;
-    request.SourceWidth = StillBuffer.Info.Header.biWidth;
-    request.SourceHeight = StillBuffer.Info.Header.biHeight;
-    request.DestBits = IrisBuffer.Bits;
-    request.DestWidth = static_cast<int32_t>(IrisWidth);
-    request.DestHeight = static_cast<int32_t>(IrisHeight);
+    IrisImageRequest request = IrisRequestFor(StillBuffer.Bits, StillBuffer.Info.Header.biWidth,
+                                              StillBuffer.Info.Header.biHeight, IrisBuffer.Bits);
     request.Result = NoIrisImage;  // stays so unless the library answers
     return request;
 }
@@ -189,12 +186,15 @@ int32_t SaveIrisImages(const IrisImageRequest& request)
     DrawCircle(memory, x + request.Circle1X, y + request.Circle1Y, request.Circle1Radius);
     DrawCircle(memory, x + request.Circle2X, y + request.Circle2Y, request.Circle2Radius);
     SelectObject(memory, dashed);
-    if (Drawable({x, y, x + 639, y + 479})) {
+    // The outline runs along the crop's outermost pixels, the last column and row included.
+    constexpr int64_t lastColumn = IrisWidth - 1, lastRow = IrisHeight - 1;
+    if (Drawable({x, y, x + lastColumn, y + lastRow})) {
         const int left = static_cast<int>(x), top = static_cast<int>(y);
+        const int right = static_cast<int>(x + lastColumn), bottom = static_cast<int>(y + lastRow);
         MoveToEx(memory, left, top, nullptr);
-        LineTo(memory, left + 639, top);
-        LineTo(memory, left + 639, top + 479);
-        LineTo(memory, left, top + 479);
+        LineTo(memory, right, top);
+        LineTo(memory, right, bottom);
+        LineTo(memory, left, bottom);
         LineTo(memory, left, top);
     }
     GdiFlush();

@@ -13,7 +13,7 @@
 // Result .. Circle2Radius. On i686 this is exactly the library's 88-byte record; on x86_64 the two
 // pointer fields widen to 8 bytes (our own library is built from this same declaration).
 struct IrisImageRequest {
-    int32_t Size;           // sizeof the record as the caller knows it (88 on i686)
+    int32_t Size;           // IrisRequestSize: the record's size as the library knows it
     uint8_t* SourceBits;    // still pixels, 8-bit grey, bottom-up rows
     int32_t SourceWidth;
     int32_t SourceHeight;
@@ -32,8 +32,15 @@ struct IrisImageRequest {
     int32_t Reserved[6];    // neither set nor read
 };
 
+// What every caller puts in Size, on every target: the size of the library's own (i686) record, below
+// which the library refuses the request without writing to it.
+constexpr int32_t IrisRequestSize = 88;
+// The iris image the library writes: 8-bit grey, bottom-up rows.
+constexpr int32_t IrisRequestWidth = 640;
+constexpr int32_t IrisRequestHeight = 480;
+
 #if defined(__i386__)
-static_assert(sizeof(IrisImageRequest) == 88, "iris request must be the library's 88-byte record");
+static_assert(sizeof(IrisImageRequest) == IrisRequestSize, "iris request must be the library's 88-byte record");
 static_assert(offsetof(IrisImageRequest, Size) == 0, "layout");
 static_assert(offsetof(IrisImageRequest, SourceBits) == 4, "layout");
 static_assert(offsetof(IrisImageRequest, SourceWidth) == 8, "layout");
@@ -52,9 +59,25 @@ static_assert(offsetof(IrisImageRequest, Circle2Y) == 56, "layout");
 static_assert(offsetof(IrisImageRequest, Circle2Radius) == 60, "layout");
 static_assert(offsetof(IrisImageRequest, Reserved) == 64, "layout");
 #else
-static_assert(sizeof(IrisImageRequest) == 88 + 2 * (sizeof(void*) - 4) + 8,
+static_assert(sizeof(IrisImageRequest) == IrisRequestSize + 2 * (sizeof(void*) - 4) + 8,
               "only the pointer fields (and their alignment) may widen");
 #endif
+
+// A request for the iris image of an 8-bit still (tightly packed bottom-up rows) into a buffer of
+// IrisRequestWidth x IrisRequestHeight bytes; the answer fields start at 0. Neither buffer is owned.
+constexpr IrisImageRequest IrisRequestFor(uint8_t* stillBits, int32_t stillWidth, int32_t stillHeight,
+                                          uint8_t* irisBits)
+{
+    IrisImageRequest request{};
+    request.Size = IrisRequestSize;
+    request.SourceBits = stillBits;
+    request.SourceWidth = stillWidth;
+    request.SourceHeight = stillHeight;
+    request.DestBits = irisBits;
+    request.DestWidth = IrisRequestWidth;
+    request.DestHeight = IrisRequestHeight;
+    return request;
+}
 
 // Byte size of the bitmap info that every DuoSaveBmpW call passes: a 40-byte header and 256 colour entries.
 constexpr uint32_t BitmapInfoBytes = 1064;

@@ -95,11 +95,7 @@ void SendModeGeometry(CameraSettings& s, const ModeFields& mode)
 }
 
 // The full set of image controls in the order the camera expects them.
-struct ImageControl {
-    int32_t id;
-    uint32_t CameraSettings::*field;
-};
-constexpr ImageControl ImageControls[] = {
+constexpr ControlField ImageControls[] = {
     {CtlAgc, &CameraSettings::Agc},
     {CtlBacklight, &CameraSettings::Backlight},
     {CtlBlueBalance, &CameraSettings::BlueBalance},
@@ -126,6 +122,12 @@ constexpr ImageControl ImageControls[] = {
 };
 
 }  // namespace
+
+void SendControlFields(const CameraSettings& settings, const ControlField* rows, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        SetControl(rows[k].control, settings.*rows[k].field);
+}
 
 int32_t OpenCamera()
 {
@@ -157,8 +159,7 @@ int32_t ApplyImageControls()
         return 1;
     SetControl(CtlStreamMode, 0);
     SetControl(CtlSensor, static_cast<uint32_t>(VideoSource));
-    for (const ImageControl& control : ImageControls)
-        SetControl(control.id, s->*control.field);
+    SendControlFields(*s, ImageControls);
     SetWindowTextW(MainWindow, VideoSource == 0 ? L"Ocuvant - Iris" : L"Ocuvant - Face");
     return 0;
 }

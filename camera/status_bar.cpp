@@ -31,6 +31,19 @@ void WriteStatusPart(WPARAM part, const wchar_t* text)
     InvalidateRect(StatusBar, nullptr, FALSE);
 }
 
+void FormatFrameRate(wchar_t* buffer)
+{
+    const float elapsed = static_cast<float>(FrameTicks[FrameHead] - FrameTicks[FrameTail]);
+    const float intervals =
+        static_cast<float>(FrameHead < FrameTail || FrameHead == RingIntervals ? RingIntervals : FrameHead - FrameTail);
+    if (elapsed > 0) {
+        const double rate = static_cast<double>(intervals) * 1000.0 / static_cast<double>(elapsed);
+        FormatStatusText(buffer, L" Frame Rate: %1.1f fps", rate);
+    } else {
+        FormatStatusText(buffer, L" Frame Rate: 0.0 fps");
+    }
+}
+
 }  // namespace
 
 int FormatStatusText(wchar_t* buffer, const wchar_t* format, ...)
@@ -54,19 +67,6 @@ void ResetFrameRateMeter()
     FrameTicks[0] = TickCountSource();
     FrameHead = 0;
     FrameTail = 0;
-}
-
-static void FormatFrameRate(wchar_t* buffer)
-{
-    const float elapsed = static_cast<float>(FrameTicks[FrameHead] - FrameTicks[FrameTail]);
-    const float intervals =
-        static_cast<float>(FrameHead < FrameTail || FrameHead == RingIntervals ? RingIntervals : FrameHead - FrameTail);
-    if (elapsed > 0) {
-        const double rate = static_cast<double>(intervals) * 1000.0 / static_cast<double>(elapsed);
-        FormatStatusText(buffer, L" Frame Rate: %1.1f fps", rate);
-    } else {
-        FormatStatusText(buffer, L" Frame Rate: 0.0 fps");
-    }
 }
 
 void UpdateFrameRateStatus()
@@ -94,7 +94,7 @@ void UpdateTransferStatus()
 void StartPreviewDisplay()
 {
     ResetFrameRateMeter();
-    DisplayedImage = 2;
+    DisplayedImage = ShowingPreview;
     FitWindowToImage(static_cast<int32_t>(PreviewBuffer.Width), static_cast<int32_t>(PreviewBuffer.Height));
     InvalidateRect(MainWindow, nullptr, FALSE);
 }
@@ -104,11 +104,11 @@ void ShowStill()
     int32_t width = 0;
     int32_t height = 0;
     if (IrisImageReady == 1) {
-        DisplayedImage = 3;
+        DisplayedImage = ShowingIris;
         width = static_cast<int32_t>(IrisWidth);
         height = static_cast<int32_t>(IrisHeight);
     } else {
-        DisplayedImage = 1;
+        DisplayedImage = ShowingStill;
         width = static_cast<int32_t>(StillBuffer.Width);
         height = static_cast<int32_t>(StillBuffer.Height);
     }
@@ -121,7 +121,7 @@ void ShowStill()
 
 void OnPreviewFrame()
 {
-    DisplayedImage = 2;
+    DisplayedImage = ShowingPreview;
     RECT image{0, 0, static_cast<LONG>(PreviewBuffer.Width), static_cast<LONG>(PreviewBuffer.Height)};
     InvalidateRect(ImageView, &image, FALSE);
     FrameHead = FrameHead + 1 == FrameRingSize ? 0 : FrameHead + 1;

@@ -11,6 +11,7 @@
 #include "camera/acquisition.h"
 #include "camera/controls.h"
 #include "camera/duocapi.h"
+#include "camera/session.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/shutter_table.h"
 #include "resources/resource.h"
@@ -18,10 +19,12 @@
 CameraSettings ControlsSnapshot;
 int32_t ShownPreviewRunning;
 
+namespace {
+
 // The record the open dialog edits, chosen once when it opens. Null while VideoSource names no sensor:
 // the dialog then leaves every record alone and only OK, Cancel and the close box act.
-static CameraSettings* EditedSettings;
-static bool EditingIris;  // EditedSettings is IrisSettings
+CameraSettings* EditedSettings;
+bool EditingIris;  // EditedSettings is IrisSettings
 
 constexpr UINT_PTR RefreshTimer = 1;
 constexpr UINT RefreshMs = 1000;
@@ -94,12 +97,9 @@ constexpr uint32_t ValueOf(SliderScale scale, uint32_t position)
 static_assert(PositionOf(SliderScale::Fifths, 125) == 50 && ValueOf(SliderScale::Fifths, 51) == 127 &&
               PositionOf(SliderScale::Fifths, 127) == 50, "fifths round down both ways");
 
-// Every control Cancel sends again, in the order the camera is to receive them.
-struct ResendRow {
-    int32_t control;
-    uint32_t CameraSettings::*field;
-};
-constexpr ResendRow ResendOrder[] = {
+// Every control Cancel sends again, in the order the camera is to receive them (not the order in which
+// the session sends the image controls).
+constexpr ControlField ResendOrder[] = {
     {CtlAgc, &CameraSettings::Agc},
     {CtlBlueBalance, &CameraSettings::BlueBalance},
     {CtlBrightness, &CameraSettings::Brightness},
@@ -150,7 +150,7 @@ constexpr RadioRow FlashRadios[] = {{IDC_FLASH_MANUAL, 0}, {IDC_FLASH_SEMI_AUTO,
 constexpr RadioRow LedColours[] = {{IDC_LED_RED, 1}, {IDC_LED_GREEN, 2}, {IDC_LED_BLUE, 4}};
 constexpr uint32_t LedAutomatic = 8;
 
-static const SliderRow* FindSlider(int trackbar)
+const SliderRow* FindSlider(int trackbar)
 {
     for (const SliderRow& row : Sliders)
         if (row.trackbar == trackbar)
@@ -158,30 +158,30 @@ static const SliderRow* FindSlider(int trackbar)
     return nullptr;
 }
 
-static bool IsChecked(HWND dialog, int box)
+bool IsChecked(HWND dialog, int box)
 {
     return IsDlgButtonChecked(dialog, box) == BST_CHECKED;
 }
 
-static void Check(HWND dialog, int box, bool checked)
+void Check(HWND dialog, int box, bool checked)
 {
     CheckDlgButton(dialog, box, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
-static void Enable(HWND dialog, std::initializer_list<int> ids, bool enabled)
+void Enable(HWND dialog, std::initializer_list<int> ids, bool enabled)
 {
     for (int id : ids)
         EnableWindow(GetDlgItem(dialog, id), enabled);
 }
 
 // Label, trackbar and box of a slider row go together.
-static void EnableSlider(HWND dialog, int trackbar, bool enabled)
+void EnableSlider(HWND dialog, int trackbar, bool enabled)
 {
     if (const SliderRow* row = FindSlider(trackbar))
         Enable(dialog, {row->label, row->trackbar, row->box}, enabled);
 }
 
-static void ShowSliderBox(HWND dialog, const SliderRow& row, uint32_t position, uint32_t value)
+void ShowSliderBox(HWND dialog, const SliderRow& row, uint32_t position, uint32_t value)
 {
     switch (row.scale) {
     case SliderScale::Fifths:
@@ -205,14 +205,14 @@ static void ShowSliderBox(HWND dialog, const SliderRow& row, uint32_t position, 
 
 // Puts a field value on its trackbar and box. A position the range cannot hold is clamped by the
 // trackbar, while the box keeps the computed number.
-static void ShowSlider(HWND dialog, const SliderRow& row, uint32_t value)
+void ShowSlider(HWND dialog, const SliderRow& row, uint32_t value)
 {
     const uint32_t position = PositionOf(row.scale, value);
     SendDlgItemMessageW(dialog, row.trackbar, TBM_SETPOS, TRUE, static_cast<LPARAM>(position));
     ShowSliderBox(dialog, row, position, value);
 }
 
-static void FillSlider(HWND dialog, const SliderRow& row, const CameraSettings& settings)
+void FillSlider(HWND dialog, const SliderRow& row, const CameraSettings& settings)
 {
     if (row.scale == SliderScale::Shutter) {
         RefreshShutterControls(dialog);
@@ -224,6 +224,7 @@ static void FillSlider(HWND dialog, const SliderRow& row, const CameraSettings& 
     ShowSlider(dialog, row, settings.*row.field);
 }
 
+// Sets every control of the dialog from the record it edits, with the enable rules of both sensors.
 void FillCameraControls(HWND dialog)
 {
     if (!EditedSettings)
@@ -278,13 +279,13 @@ void FillCameraControls(HWND dialog)
     KeepDialogOnScreen(dialog);
 }
 
+// Sends every control the dialog changes, from the record, in the camera's order; raises PreviewDirty.
 void ResendDialogControls()
 {
     if (!EditedSettings)
         return;
     const CameraSettings& settings = *EditedSettings;
-    for (const ResendRow& row : ResendOrder)
-        DuoSetControlValue(row.control, static_cast<int32_t>(settings.*row.field), 4);
+    SendControlFields(settings, ResendOrder);
     // Under AGC the camera keeps its own exposure; with manual white balance the gains go out last so
     // that the white balance switch sent above cannot leave the camera's automatic ones in place.
     if (settings.Agc == 0)
@@ -296,6 +297,8 @@ void ResendDialogControls()
     PreviewDirty = 1;
 }
 
+// One tick of the dialog's timer: follows what the camera sets by itself under AGC and automatic
+// white balance, and the preview state for the caption of button 1068.
 void RefreshFromCamera(HWND dialog)
 {
     if (!EditedSettings)
@@ -322,7 +325,7 @@ void RefreshFromCamera(HWND dialog)
     FollowPreviewRunning(dialog, ShownPreviewRunning);
 }
 
-static INT_PTR InitCameraControls(HWND dialog)
+INT_PTR InitCameraControls(HWND dialog)
 {
     EditedSettings = CurrentSettings();
     if (!EditedSettings)
@@ -335,7 +338,7 @@ static INT_PTR InitCameraControls(HWND dialog)
     return TRUE;
 }
 
-static void CancelChanges(HWND dialog)
+void CancelChanges(HWND dialog)
 {
     if (EditedSettings) {
         *EditedSettings = ControlsSnapshot;
@@ -344,7 +347,7 @@ static void CancelChanges(HWND dialog)
     EndDialog(dialog, IDCANCEL);
 }
 
-static void OnAgcMode(HWND dialog, int button)
+void OnAgcMode(HWND dialog, int button)
 {
     CameraSettings& settings = *EditedSettings;
     for (const RadioRow& radio : AgcRadios)
@@ -367,13 +370,13 @@ static void OnAgcMode(HWND dialog, int button)
         EnableSlider(dialog, IDC_IR, manual);
 }
 
-static void OnSwitch(HWND dialog, const SwitchRow& row)
+void OnSwitch(HWND dialog, const SwitchRow& row)
 {
     EditedSettings->*row.field = IsChecked(dialog, row.box) ? 1 : 0;
     DuoSetControlValue(row.control, static_cast<int32_t>(EditedSettings->*row.field), 4);
 }
 
-static void OnFlickerFrequency(HWND dialog)
+void OnFlickerFrequency(HWND dialog)
 {
     CameraSettings& settings = *EditedSettings;
     settings.FlickerFrequency = IsChecked(dialog, IDC_60HZ) ? 1 : 0;
@@ -385,7 +388,7 @@ static void OnFlickerFrequency(HWND dialog)
     settings.StillShutterClock = 0;
 }
 
-static void OnCompressedTransfer(HWND dialog)
+void OnCompressedTransfer(HWND dialog)
 {
     const bool compressed = IsChecked(dialog, IDC_COMPRESSED_TX);
     EditedSettings->CompressedTx = compressed ? 1 : 0;
@@ -394,12 +397,12 @@ static void OnCompressedTransfer(HWND dialog)
     PreviewDirty = 1;
 }
 
-static void OnCaptureToggle(HWND dialog)
+void OnCaptureToggle(HWND dialog)
 {
     PressCaptureButton(dialog, ShownPreviewRunning);
 }
 
-static void OnAutoWhiteBalance(HWND dialog)
+void OnAutoWhiteBalance(HWND dialog)
 {
     CameraSettings& settings = *EditedSettings;
     settings.WhiteBalance = IsChecked(dialog, IDC_AUTO_WHITE_BALANCE) ? 1 : 0;
@@ -408,7 +411,7 @@ static void OnAutoWhiteBalance(HWND dialog)
     EnableSlider(dialog, IDC_RED, settings.WhiteBalance == 0);
 }
 
-static void OnFlashMode(HWND dialog, int button)
+void OnFlashMode(HWND dialog, int button)
 {
     CameraSettings& settings = *EditedSettings;
     for (const RadioRow& radio : FlashRadios)
@@ -418,7 +421,7 @@ static void OnFlashMode(HWND dialog, int button)
     EnableSlider(dialog, IDC_FLASH_ILLUM, settings.FlashMode != 2);
 }
 
-static void OnLed(HWND dialog)
+void OnLed(HWND dialog)
 {
     CameraSettings& settings = *EditedSettings;
     const bool automatic = IsChecked(dialog, IDC_LED_AUTO);
@@ -434,7 +437,7 @@ static void OnLed(HWND dialog)
 }
 
 // Returns TRUE for OK and Cancel, which end the dialog, FALSE for everything else.
-static INT_PTR OnCommand(HWND dialog, int id)
+INT_PTR OnCommand(HWND dialog, int id)
 {
     switch (id) {
     case IDOK:
@@ -490,7 +493,7 @@ static INT_PTR OnCommand(HWND dialog, int id)
 }
 
 // Every step of a trackbar acts at once; the end-of-tracking notification that follows adds nothing.
-static void OnTrackbarMoved(HWND dialog, WORD code, HWND trackbar)
+void OnTrackbarMoved(HWND dialog, WORD code, HWND trackbar)
 {
     if (!EditedSettings || code > TB_BOTTOM || !trackbar)
         return;
@@ -507,6 +510,8 @@ static void OnTrackbarMoved(HWND dialog, WORD code, HWND trackbar)
     ShowSliderBox(dialog, *row, static_cast<uint32_t>(position), value);
     DuoSetControlValue(row->control, static_cast<int32_t>(value), 4);
 }
+
+}  // namespace
 
 INT_PTR CALLBACK CameraControlsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {

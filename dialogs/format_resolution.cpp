@@ -28,11 +28,14 @@ int32_t PreviewAoiXChanged;
 int32_t PreviewAoiYChanged;
 int32_t StillChanged;
 int32_t IgnoreNextEditChange;
+namespace {
+
 // PreviewRunning as the capture button's caption last showed it. The Camera Controls dialog keeps a copy
 // of its own under the same name, hence internal here.
-static int32_t ShownPreviewRunning;
+int32_t ShownPreviewRunning;
 
-namespace {
+// The two columns of the dialog; they share every code path through one table.
+enum FormatColumnIndex { PreviewColumn = 0, StillColumn = 1 };
 
 constexpr UINT_PTR CaptionTimer = 1;
 constexpr UINT CaptionTimerMs = 1000;
@@ -147,99 +150,6 @@ void FillResolutionList(HWND dialog, const FormatColumn& column, const CameraSet
     }
 }
 
-void OnInitDialog(HWND dialog)
-{
-    FormatRecord = CurrentSettings();
-    SetWindowTextW(dialog, VideoSource == 1 ? L"Face Format & Resolution" : L"Iris Format & Resolution");
-    FormatSnapshot = *FormatRecord;
-    CreateSizeSpinners(dialog);
-    FillFormatDialog(dialog);
-    SetTimer(dialog, CaptionTimer, CaptionTimerMs, nullptr);
-}
-
-// Without a current record the dialog can only be closed: every other control stays as the template
-// made it, disabled, and no handler touches a record.
-void ShowUninitialised(HWND dialog)
-{
-    FormatRecord = nullptr;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        int id = GetDlgCtrlID(child);
-        if (id != IDOK && id != IDCANCEL)
-            EnableWindow(child, FALSE);
-    }
-}
-
-void OnOk(HWND dialog)
-{
-    ApplyChanges(dialog);
-    EndDialog(dialog, IDOK);
-}
-
-// Both modes are rebuilt even when nothing changed: the snapshot may differ from what the camera runs.
-void OnCancel(HWND dialog)
-{
-    if (CameraSettings* record = FormatRecord) {
-        PreviewDirty = 1;
-        *record = FormatSnapshot;
-        StillDirty = 1;
-    }
-    EndDialog(dialog, IDCANCEL);
-}
-
-void OnCaptureToggle(HWND dialog)
-{
-    if (!FormatRecord)
-        return;
-    PressCaptureButton(dialog, ShownPreviewRunning);
-}
-
-void OnCaptionTimer(HWND dialog)
-{
-    if (FormatRecord)
-        FollowPreviewRunning(dialog, ShownPreviewRunning);
-}
-
-void OnCommand(HWND dialog, int id, int code)
-{
-    switch (id) {
-    case IDC_PREVIEW_FORMAT:
-    case IDC_STILL_FORMAT:
-        if (code == CBN_SELCHANGE)
-            OnFormatSelected(dialog, id == IDC_PREVIEW_FORMAT ? PreviewColumn : StillColumn);
-        return;
-    case IDC_PREVIEW_RES:
-    case IDC_STILL_RES:
-        if (code == CBN_SELCHANGE)
-            OnResolutionSelected(dialog, id == IDC_PREVIEW_RES ? PreviewColumn : StillColumn);
-        return;
-    case IDC_PREVIEW_ZOOM:
-    case IDC_STILL_ZOOM:
-        if (code == CBN_SELCHANGE)
-            OnZoomSelected(dialog, id == IDC_PREVIEW_ZOOM ? PreviewColumn : StillColumn);
-        return;
-    case IDC_CAPTURE_TOGGLE:
-        OnCaptureToggle(dialog);
-        return;
-    case IDC_APPLY:
-        ApplyChanges(dialog);
-        return;
-    default:
-        if (code == EN_CHANGE && IsSizeBox(id))
-            OnSizeEditChanged(dialog, id);
-        return;
-    }
-}
-
-}  // namespace
-
-void EnableApply(HWND dialog)
-{
-    if (ApplyEnabled)
-        return;
-    ApplyEnabled = 1;
-    EnableItem(dialog, IDC_APPLY, true);
-}
-
 void FillZoomList(HWND dialog, FormatColumnIndex index)
 {
     const CameraSettings* record = FormatRecord;
@@ -265,6 +175,23 @@ void FillZoomList(HWND dialog, FormatColumnIndex index)
         SendItem(dialog, column.zoomList, CB_SETCURSEL, static_cast<WPARAM>(-1));
     } else {
         EnableItem(dialog, column.zoomList, true);
+    }
+}
+
+void UpdateSizeControlStates(HWND dialog)
+{
+    const CameraSettings* record = FormatRecord;
+    if (!record)
+        return;
+    for (const FormatColumn& column : FormatColumns) {
+        uint32_t resolution = record->*column.resolution;
+        bool custom = resolution == CustomResolution;
+        bool sizes = custom;
+        bool offsets = custom || (resolution < CustomResolution && record->*column.zoom != 1);
+        for (int id : column.sizeControls)
+            EnableItem(dialog, id, sizes);
+        for (int id : column.offsetControls)
+            EnableItem(dialog, id, offsets);
     }
 }
 
@@ -297,50 +224,7 @@ void FillFormatDialog(HWND dialog)
     KeepDialogOnScreen(dialog);
 }
 
-void UpdateSizeControlStates(HWND dialog)
-{
-    const CameraSettings* record = FormatRecord;
-    if (!record)
-        return;
-    for (const FormatColumn& column : FormatColumns) {
-        uint32_t resolution = record->*column.resolution;
-        bool custom = resolution == CustomResolution;
-        bool sizes = custom;
-        bool offsets = custom || (resolution < CustomResolution && record->*column.zoom != 1);
-        for (int id : column.sizeControls)
-            EnableItem(dialog, id, sizes);
-        for (int id : column.offsetControls)
-            EnableItem(dialog, id, offsets);
-    }
-}
-
-void ApplyChanges(HWND dialog)
-{
-    const CameraSettings* record = FormatRecord;
-    if (!record)
-        return;
-    if (PreviewGeometryChanged) {
-        // The whole preview mode is sent again, offsets included.
-        PreviewDirty = 1;
-    } else {
-        if (PreviewAoiXChanged)
-            DuoSetControlValue(CtlAoiX, static_cast<int32_t>(record->PreviewAoiX), 4);
-        if (PreviewAoiYChanged)
-            DuoSetControlValue(CtlAoiY, static_cast<int32_t>(record->PreviewAoiY), 4);
-    }
-    // Still settings reach the camera when the next still is taken.
-    if (StillChanged)
-        StillDirty = 1;
-    PreviewGeometryChanged = 0;
-    PreviewAoiXChanged = 0;
-    PreviewAoiYChanged = 0;
-    StillChanged = 0;
-    if (ApplyEnabled) {
-        ApplyEnabled = 0;
-        EnableItem(dialog, IDC_APPLY, false);
-    }
-}
-
+// Selection handlers for CBN_SELCHANGE; a list without a selection leaves the record alone.
 void OnFormatSelected(HWND dialog, FormatColumnIndex index)
 {
     CameraSettings* record = FormatRecord;
@@ -428,6 +312,150 @@ void OnZoomSelected(HWND dialog, FormatColumnIndex index)
     WriteColumnBoxes(dialog, column, *record);
 }
 
+void OnInitDialog(HWND dialog)
+{
+    FormatRecord = CurrentSettings();
+    SetWindowTextW(dialog, VideoSource == 1 ? L"Face Format & Resolution" : L"Iris Format & Resolution");
+    FormatSnapshot = *FormatRecord;
+    CreateSizeSpinners(dialog);
+    FillFormatDialog(dialog);
+    SetTimer(dialog, CaptionTimer, CaptionTimerMs, nullptr);
+}
+
+// Without a current record the dialog can only be closed: every other control stays as the template
+// made it, disabled, and no handler touches a record.
+void ShowUninitialised(HWND dialog)
+{
+    FormatRecord = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        int id = GetDlgCtrlID(child);
+        if (id != IDOK && id != IDCANCEL)
+            EnableWindow(child, FALSE);
+    }
+}
+
+void OnOk(HWND dialog)
+{
+    ApplyChanges(dialog);
+    EndDialog(dialog, IDOK);
+}
+
+// Both modes are rebuilt even when nothing changed: the snapshot may differ from what the camera runs.
+void OnCancel(HWND dialog)
+{
+    if (CameraSettings* record = FormatRecord) {
+        PreviewDirty = 1;
+        *record = FormatSnapshot;
+        StillDirty = 1;
+    }
+    EndDialog(dialog, IDCANCEL);
+}
+
+void OnCaptureToggle(HWND dialog)
+{
+    if (!FormatRecord)
+        return;
+    PressCaptureButton(dialog, ShownPreviewRunning);
+}
+
+void OnCaptionTimer(HWND dialog)
+{
+    if (FormatRecord)
+        FollowPreviewRunning(dialog, ShownPreviewRunning);
+}
+
+void FollowSizeChange(HWND dialog, SizeFollowUp followUp)
+{
+    if (followUp == SizeFollowUp::EnableApply)
+        EnableApply(dialog);
+    else if (followUp == SizeFollowUp::ApplyNow)
+        ApplyChanges(dialog);
+}
+
+void OnCommand(HWND dialog, int id, int code)
+{
+    switch (id) {
+    case IDC_PREVIEW_FORMAT:
+    case IDC_STILL_FORMAT:
+        if (code == CBN_SELCHANGE)
+            OnFormatSelected(dialog, id == IDC_PREVIEW_FORMAT ? PreviewColumn : StillColumn);
+        return;
+    case IDC_PREVIEW_RES:
+    case IDC_STILL_RES:
+        if (code == CBN_SELCHANGE)
+            OnResolutionSelected(dialog, id == IDC_PREVIEW_RES ? PreviewColumn : StillColumn);
+        return;
+    case IDC_PREVIEW_ZOOM:
+    case IDC_STILL_ZOOM:
+        if (code == CBN_SELCHANGE)
+            OnZoomSelected(dialog, id == IDC_PREVIEW_ZOOM ? PreviewColumn : StillColumn);
+        return;
+    case IDC_CAPTURE_TOGGLE:
+        OnCaptureToggle(dialog);
+        return;
+    case IDC_APPLY:
+        ApplyChanges(dialog);
+        return;
+    default:
+        if (code == EN_CHANGE)
+            FollowSizeChange(dialog, OnSizeEditChanged(dialog, id));
+        return;
+    }
+}
+
+// UDN_DELTAPOS of a size spinner: the step is made here and the spinner's own change refused, so that it
+// neither moves nor rewrites its box. Anything else is left to the default handling.
+INT_PTR OnNotify(HWND dialog, const NMHDR* header)
+{
+    if (!header || header->code != UDN_DELTAPOS)
+        return FALSE;
+    const NMUPDOWN* change = reinterpret_cast<const NMUPDOWN*>(header);
+    const SizeFollowUp followUp = StepSizeSpinner(dialog, static_cast<int>(header->idFrom), change->iDelta);
+    if (followUp == SizeFollowUp::NotSizeControl)
+        return FALSE;
+    FollowSizeChange(dialog, followUp);
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 1);
+    return TRUE;
+}
+
+}  // namespace
+
+void EnableApply(HWND dialog)
+{
+    if (ApplyEnabled)
+        return;
+    ApplyEnabled = 1;
+    EnableItem(dialog, IDC_APPLY, true);
+}
+
+void ApplyChanges(HWND dialog)
+{
+    const CameraSettings* record = FormatRecord;
+    if (!record)
+        return;
+    if (PreviewGeometryChanged) {
+        // The whole preview mode is sent again, offsets included.
+        PreviewDirty = 1;
+    } else {
+        if (PreviewAoiXChanged)
+            DuoSetControlValue(CtlAoiX, static_cast<int32_t>(record->PreviewAoiX), 4);
+        if (PreviewAoiYChanged)
+            DuoSetControlValue(CtlAoiY, static_cast<int32_t>(record->PreviewAoiY), 4);
+    }
+    // Still settings reach the camera when the next still is taken.
+    if (StillChanged)
+        StillDirty = 1;
+    PreviewGeometryChanged = 0;
+    PreviewAoiXChanged = 0;
+    PreviewAoiYChanged = 0;
+    StillChanged = 0;
+    if (ApplyEnabled) {
+        ApplyEnabled = 0;
+        EnableItem(dialog, IDC_APPLY, false);
+    }
+}
+
+
 INT_PTR CALLBACK FormatDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -450,17 +478,8 @@ INT_PTR CALLBACK FormatDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
             return FALSE;
         }
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header || header->code != UDN_DELTAPOS)
-            return FALSE;
-        const NMUPDOWN* change = reinterpret_cast<const NMUPDOWN*>(lParam);
-        if (!StepSizeSpinner(dialog, static_cast<int>(header->idFrom), change->iDelta))
-            return FALSE;
-        // Refuse the spinner's own change: it neither moves nor rewrites its box.
-        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 1);
-        return TRUE;
-    }
+    case WM_NOTIFY:
+        return OnNotify(dialog, reinterpret_cast<const NMHDR*>(lParam));
     case WM_TIMER:
         OnCaptionTimer(dialog);
         return FALSE;

@@ -1,5 +1,5 @@
 // Format and Resolution dialog: its current record, Cancel snapshot, list codes and change flags, which
-// outlive the dialog, and the operations its spinners share.
+// outlive the dialog, and the two operations the tests drive directly.
 #pragma once
 
 #include <windows.h>
@@ -28,18 +28,7 @@ extern int32_t PreviewAoiYChanged;      // PreviewAoiY changed since the last ap
 extern int32_t StillChanged;            // any still setting changed since the last apply
 extern int32_t IgnoreNextEditChange;    // swallow the change notice of the box a spinner step just wrote
 
-// The two columns of the dialog; they share every code path through one table.
-enum FormatColumnIndex { PreviewColumn = 0, StillColumn = 1 };
-
-void FillFormatDialog(HWND dialog);
-void FillZoomList(HWND dialog, FormatColumnIndex column);
-void UpdateSizeControlStates(HWND dialog);
 // Hands pending changes to the acquisition cycle (or, for preview offsets alone, to the camera).
 void ApplyChanges(HWND dialog);
 // Sets ApplyEnabled and enables the Apply button, unless it already is.
 void EnableApply(HWND dialog);
-
-// Selection handlers for CBN_SELCHANGE; a list without a selection leaves the record alone.
-void OnFormatSelected(HWND dialog, FormatColumnIndex column);
-void OnResolutionSelected(HWND dialog, FormatColumnIndex column);
-void OnZoomSelected(HWND dialog, FormatColumnIndex column);

@@ -13,12 +13,29 @@
 int32_t ShutterTable[ShutterTableSize];
 int32_t ShutterCount;
 
+namespace {
+
 // Clock units in 1/divisor second: adds one half in double precision and truncates toward zero, so a
 // clock above 2^31, which arrives negative, rounds toward zero as well.
-static int32_t RoundedShutter(int32_t clock, int32_t divisor)
+int32_t RoundedShutter(int32_t clock, int32_t divisor)
 {
     return static_cast<int32_t>(static_cast<double>(clock) / static_cast<double>(divisor) + 0.5);
 }
+
+// Box 1020 for a trackbar position found for the exposure 1/wanted. A position past the table (wanted
+// is shorter than every entry, or the table is empty) shows wanted itself, since that is the exposure
+// the camera runs with; a wanted of 0 names no exposure and clears the box.
+void ShowExposure(HWND dialog, int32_t position, uint32_t wanted)
+{
+    wchar_t text[16] = L"";
+    if (position >= 0 && position < ShutterCount)
+        swprintf(text, std::size(text), L"1/%d", ShutterTable[position]);
+    else if (wanted != 0)
+        swprintf(text, std::size(text), L"1/%u", wanted);
+    SetDlgItemTextW(dialog, IDC_SHUTTER_BOX, text);
+}
+
+}  // namespace
 
 void BuildShutterTable(int32_t clock)
 {
@@ -51,19 +68,6 @@ int32_t FindShutterPosition(int32_t value)
     while (position < ShutterCount && ShutterTable[position] < value)
         ++position;
     return position;
-}
-
-// Box 1020 for a trackbar position found for the exposure 1/wanted. A position past the table (wanted
-// is shorter than every entry, or the table is empty) shows wanted itself, since that is the exposure
-// the camera runs with; a wanted of 0 names no exposure and clears the box.
-static void ShowExposure(HWND dialog, int32_t position, uint32_t wanted)
-{
-    wchar_t text[16] = L"";
-    if (position >= 0 && position < ShutterCount)
-        swprintf(text, std::size(text), L"1/%d", ShutterTable[position]);
-    else if (wanted != 0)
-        swprintf(text, std::size(text), L"1/%u", wanted);
-    SetDlgItemTextW(dialog, IDC_SHUTTER_BOX, text);
 }
 
 void RefreshShutterControls(HWND dialog)

@@ -6,21 +6,13 @@
 #include <commctrl.h>
 
 #include "app/main_window.h"
-#include "dialogs/format_resolution.h"
+#include "dialogs/format_resolution.h"  // the edited record and the change flags, not the dialog's code
 #include "resources/resource.h"
 #include "settings/camera_settings.h"
 
 namespace {
 
 using Field = uint32_t CameraSettings::*;
-
-// What a step does besides storing the new value.
-enum class AfterStep {
-    None,         // source height: never stepped
-    EnableApply,  // preview size: waits for Apply or OK
-    ApplyNow,     // preview offsets (sent at once) and still sizes (still buffer rebuilt)
-    FlagOnly,     // still offsets: taken along by the next apply
-};
 
 struct SpinnerRow {
     int spinner;
@@ -35,40 +27,45 @@ struct SpinnerRow {
     Field followingHeight;      // source-width rows: the source height that follows the width
     int followingBox;
     int32_t* flag;              // set by a step and by a change notice of the box
-    AfterStep after;
+    // What follows a step: Apply enabled for preview sizes, applied at once for preview offsets (sent
+    // directly) and still sizes (still buffer rebuilt), nothing for still offsets (taken along by the
+    // next apply) and source heights (never stepped).
+    SizeFollowUp after;
 };
 
 constexpr SpinnerRow SpinnerRows[] = {
     {IDC_SPIN_PREVIEW_DEST_W, IDC_PREVIEW_DEST_W, &CameraSettings::PreviewResDestWidth, 160, &CameraSettings::MaxWidth,
-     16, 176, &CameraSettings::PreviewResSrcWidth, nullptr, nullptr, 0, &PreviewGeometryChanged, AfterStep::EnableApply},
+     16, 176, &CameraSettings::PreviewResSrcWidth, nullptr, nullptr, 0, &PreviewGeometryChanged,
+     SizeFollowUp::EnableApply},
     {IDC_SPIN_PREVIEW_DEST_H, IDC_PREVIEW_DEST_H, &CameraSettings::PreviewResDestHeight, 120, &CameraSettings::MaxHeight,
-     8, 128, &CameraSettings::PreviewResSrcHeight, nullptr, nullptr, 0, &PreviewGeometryChanged, AfterStep::EnableApply},
+     8, 128, &CameraSettings::PreviewResSrcHeight, nullptr, nullptr, 0, &PreviewGeometryChanged,
+     SizeFollowUp::EnableApply},
     {IDC_SPIN_PREVIEW_SRC_W, IDC_PREVIEW_SRC_W, &CameraSettings::PreviewResSrcWidth, 160, &CameraSettings::MaxWidth,
      16, 176, &CameraSettings::MaxWidth, nullptr, &CameraSettings::PreviewResSrcHeight, IDC_PREVIEW_SRC_H,
-     &PreviewGeometryChanged, AfterStep::EnableApply},
+     &PreviewGeometryChanged, SizeFollowUp::EnableApply},
     {IDC_SPIN_PREVIEW_SRC_H, IDC_PREVIEW_SRC_H, &CameraSettings::PreviewResSrcHeight, 120, &CameraSettings::MaxHeight,
-     0, 0, nullptr, nullptr, nullptr, 0, &PreviewGeometryChanged, AfterStep::None},
+     0, 0, nullptr, nullptr, nullptr, 0, &PreviewGeometryChanged, SizeFollowUp::Nothing},
     {IDC_SPIN_PREVIEW_AOI_X, IDC_PREVIEW_AOI_X, &CameraSettings::PreviewAoiX, 0, &CameraSettings::MaxWidth,
      16, 16, &CameraSettings::PreviewResSrcWidth, &CameraSettings::PreviewResDestWidth, nullptr, 0,
-     &PreviewAoiXChanged, AfterStep::ApplyNow},
+     &PreviewAoiXChanged, SizeFollowUp::ApplyNow},
     {IDC_SPIN_PREVIEW_AOI_Y, IDC_PREVIEW_AOI_Y, &CameraSettings::PreviewAoiY, 0, &CameraSettings::MaxHeight,
      4, 4, &CameraSettings::PreviewResSrcHeight, &CameraSettings::PreviewResDestHeight, nullptr, 0,
-     &PreviewAoiYChanged, AfterStep::ApplyNow},
+     &PreviewAoiYChanged, SizeFollowUp::ApplyNow},
     {IDC_SPIN_STILL_DEST_W, IDC_STILL_DEST_W, &CameraSettings::StillResDestWidth, 160, &CameraSettings::MaxWidth,
-     16, 176, &CameraSettings::StillResSrcWidth, nullptr, nullptr, 0, &StillChanged, AfterStep::ApplyNow},
+     16, 176, &CameraSettings::StillResSrcWidth, nullptr, nullptr, 0, &StillChanged, SizeFollowUp::ApplyNow},
     {IDC_SPIN_STILL_DEST_H, IDC_STILL_DEST_H, &CameraSettings::StillResDestHeight, 120, &CameraSettings::MaxHeight,
-     8, 128, &CameraSettings::StillResSrcHeight, nullptr, nullptr, 0, &StillChanged, AfterStep::ApplyNow},
+     8, 128, &CameraSettings::StillResSrcHeight, nullptr, nullptr, 0, &StillChanged, SizeFollowUp::ApplyNow},
     {IDC_SPIN_STILL_SRC_W, IDC_STILL_SRC_W, &CameraSettings::StillResSrcWidth, 160, &CameraSettings::MaxWidth,
      16, 176, &CameraSettings::MaxWidth, nullptr, &CameraSettings::StillResSrcHeight, IDC_STILL_SRC_H,
-     &StillChanged, AfterStep::ApplyNow},
+     &StillChanged, SizeFollowUp::ApplyNow},
     {IDC_SPIN_STILL_SRC_H, IDC_STILL_SRC_H, &CameraSettings::StillResSrcHeight, 120, &CameraSettings::MaxHeight,
-     0, 0, nullptr, nullptr, nullptr, 0, &StillChanged, AfterStep::None},
+     0, 0, nullptr, nullptr, nullptr, 0, &StillChanged, SizeFollowUp::Nothing},
     {IDC_SPIN_STILL_AOI_X, IDC_STILL_AOI_X, &CameraSettings::StillAoiX, 0, &CameraSettings::MaxWidth,
      16, 16, &CameraSettings::StillResSrcWidth, &CameraSettings::StillResDestWidth, nullptr, 0,
-     &StillChanged, AfterStep::FlagOnly},
+     &StillChanged, SizeFollowUp::Nothing},
     {IDC_SPIN_STILL_AOI_Y, IDC_STILL_AOI_Y, &CameraSettings::StillAoiY, 0, &CameraSettings::MaxHeight,
      4, 4, &CameraSettings::StillResSrcHeight, &CameraSettings::StillResDestHeight, nullptr, 0,
-     &StillChanged, AfterStep::FlagOnly},
+     &StillChanged, SizeFollowUp::Nothing},
 };
 static_assert(sizeof(SpinnerRows) / sizeof(SpinnerRows[0]) == 12, "six boxes with spinners per column");
 
@@ -143,14 +140,14 @@ void CreateSizeSpinners(HWND dialog)
     }
 }
 
-bool StepSizeSpinner(HWND dialog, int spinner, int delta)
+SizeFollowUp StepSizeSpinner(HWND dialog, int spinner, int delta)
 {
     const SpinnerRow* row = RowOfSpinner(spinner);
     if (!row)
-        return false;
+        return SizeFollowUp::NotSizeControl;
     CameraSettings* record = FormatRecord;
     if (!record || row->step == 0)
-        return true;
+        return SizeFollowUp::Nothing;
 
     const uint32_t old = record->*row->field;
     uint32_t value = old;
@@ -163,7 +160,7 @@ bool StepSizeSpinner(HWND dialog, int spinner, int delta)
         value = old - row->step;
     }
     if (value == old)
-        return true;
+        return SizeFollowUp::Nothing;
 
     record->*row->field = value;
     if (row->followingHeight) {
@@ -176,40 +173,26 @@ bool StepSizeSpinner(HWND dialog, int spinner, int delta)
     SetDlgItemInt(dialog, row->box, value, FALSE);
 
     *row->flag = 1;
-    switch (row->after) {
-    case AfterStep::EnableApply:
-        EnableApply(dialog);
-        break;
-    case AfterStep::ApplyNow:
-        ApplyChanges(dialog);
-        break;
-    case AfterStep::FlagOnly:
-    case AfterStep::None:
-        break;
-    }
-    return true;
+    return row->after;
 }
 
-bool IsSizeBox(int id)
-{
-    return RowOfBox(id) != nullptr;
-}
-
-void OnSizeEditChanged(HWND dialog, int box)
+SizeFollowUp OnSizeEditChanged(HWND dialog, int box)
 {
     const SpinnerRow* row = RowOfBox(box);
+    if (!row)
+        return SizeFollowUp::NotSizeControl;
     CameraSettings* record = FormatRecord;
-    if (!row || !record)
-        return;
+    if (!record)
+        return SizeFollowUp::Nothing;
     if (IgnoreNextEditChange == 1) {
         IgnoreNextEditChange = 0;
-        return;
+        return SizeFollowUp::Nothing;
     }
     BOOL isNumber = FALSE;
     UINT value = GetDlgItemInt(dialog, box, &isNumber, FALSE);
     if (!isNumber)
-        return;
+        return SizeFollowUp::Nothing;
     record->*row->field = value;
     *row->flag = 1;
-    EnableApply(dialog);
+    return SizeFollowUp::EnableApply;
 }

@@ -16,12 +16,12 @@ namespace {
 
 constexpr wchar_t WaitingText[] = L"Waiting for Camera...";
 
-// The buffer whose size the view follows: iris for 3, still for 1, the preview otherwise.
+// The buffer whose size the view follows: iris, still, or else the preview.
 const FrameBuffer& DisplayedBuffer()
 {
-    if (DisplayedImage == 3)
+    if (DisplayedImage == ShowingIris)
         return IrisBuffer;
-    if (DisplayedImage == 1)
+    if (DisplayedImage == ShowingStill)
         return StillBuffer;
     return PreviewBuffer;
 }
@@ -142,9 +142,9 @@ int32_t PaintImage(HDC dc)
     }
     const FrameBuffer* buffer = nullptr;
     switch (DisplayedImage) {
-    case 3: buffer = &IrisBuffer; break;
-    case 1: buffer = &StillBuffer; break;
-    case 2: buffer = &PreviewBuffer; break;
+    case ShowingIris: buffer = &IrisBuffer; break;
+    case ShowingStill: buffer = &StillBuffer; break;
+    case ShowingPreview: buffer = &PreviewBuffer; break;
     default: return 1;
     }
     if (!buffer->Bitmap)
@@ -187,7 +187,7 @@ void RegisterImageViewClass()
     viewClass.cbSize = sizeof viewClass;
     viewClass.lpfnWndProc = ImageViewProc;
     viewClass.hInstance = AppInstance;
-    viewClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32515));  // IDC_CROSS
+    viewClass.hCursor = LoadCursorW(nullptr, IDC_CROSS);
     viewClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     viewClass.lpszClassName = L"Image Class";
     RegisterClassExW(&viewClass);

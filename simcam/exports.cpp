@@ -98,8 +98,8 @@ constexpr int32_t IrisNoEye = 1;
 constexpr int32_t IrisBadRequest = 2;
 constexpr int32_t IrisUnavailable = 3;
 
-constexpr int32_t IrisWidth = 640;
-constexpr int32_t IrisHeight = 480;
+constexpr int32_t IrisWidth = IrisRequestWidth;
+constexpr int32_t IrisHeight = IrisRequestHeight;
 
 int32_t AnswerIrisRequest(IrisImageRequest* request)
 {
@@ -206,7 +206,7 @@ int32_t DUOAPI DuoGetIrisImage(IrisImageRequest* request)
 {
     CallScope scope;
     // The library fills fields up to Circle2Radius: a caller's record must reach that far.
-    if (!request || request->Size < 88) {
+    if (!request || request->Size < IrisRequestSize) {
         TraceLine("DuoGetIrisImage -> 1");
         return 1;
     }

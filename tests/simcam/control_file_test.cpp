@@ -170,14 +170,7 @@ TEST_F(ControlFile, InjectedFetchFailuresCountFromTheirAppearance)
 TEST_F(ControlFile, InjectedIrisFailure)
 {
     std::vector<uint8_t> still(640 * 480, 128), iris(640 * 480, 7);
-    IrisImageRequest request{};
-    request.Size = 88;
-    request.SourceBits = still.data();
-    request.SourceWidth = 640;
-    request.SourceHeight = 480;
-    request.DestBits = iris.data();
-    request.DestWidth = 640;
-    request.DestHeight = 480;
+    IrisImageRequest request = IrisRequestFor(still.data(), 640, 480, iris.data());
     // A plain grey still holds no eye: the call works, the result says so.
     EXPECT_EQ(DuoGetIrisImage(&request), 0);
     EXPECT_NE(request.Result, 0);
@@ -229,14 +222,7 @@ TEST_F(ControlFile, TraceHasOneLinePerCallWithArgumentsAndStatus)
     DuoGetImage(frame.data(), static_cast<uint32_t>(frame.size()), &count);
     DuoGetImage(frame.data(), 100, &count);
     std::vector<uint8_t> still(640 * 480, 100), iris(640 * 480);
-    IrisImageRequest request{};
-    request.Size = 88;
-    request.SourceBits = still.data();
-    request.SourceWidth = 640;
-    request.SourceHeight = 480;
-    request.DestBits = iris.data();
-    request.DestWidth = 640;
-    request.DestHeight = 480;
+    IrisImageRequest request = IrisRequestFor(still.data(), 640, 480, iris.data());
     DuoGetIrisImage(&request);
     DuoGetIrisImage(nullptr);
     DuoDecompressMjpg(frame.data(), 0, nullptr, 0, 2);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t IrisWidth = 640;
-constexpr int32_t IrisHeight = 480;
+constexpr int32_t IrisWidth = IrisRequestWidth;
+constexpr int32_t IrisHeight = IrisRequestHeight;
 
 // A painted picture (top-down) as the program hands a still over: bottom-up rows.
 std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& topDown, int32_t width, int32_t height)
@@ -27,38 +27,6 @@ std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& topDown, int32_t width
     return rows;
 }
 
-IrisImageRequest RequestFor(uint8_t* still, int32_t width, int32_t height, uint8_t* iris)
-{
-    IrisImageRequest r{};
-    r.Size = 88;
-    r.SourceBits = still;
-    r.SourceWidth = width;
-    r.SourceHeight = height;
-    r.DestBits = iris;
-    r.DestWidth = IrisWidth;
-    r.DestHeight = IrisHeight;
-    return r;
-}
-
-// The crop is the 640 x 480 area centred on the reported iris, pulled inside the still, and the iris
-// image is that area of the still, bottom-up like it.
-void ExpectCropOfStill(const std::vector<uint8_t>& still, int32_t width, int32_t height, const IrisImageRequest& r,
-                       const std::vector<uint8_t>& iris)
-{
-    EXPECT_EQ(r.CropX, std::clamp(r.CropX + r.Circle2X - IrisWidth / 2, 0, width - IrisWidth));
-    EXPECT_EQ(r.CropY, std::clamp(r.CropY + r.Circle2Y - IrisHeight / 2, 0, height - IrisHeight));
-    ASSERT_GE(r.CropX, 0);
-    ASSERT_GE(r.CropY, 0);
-    ASSERT_LE(r.CropX + IrisWidth, width);
-    ASSERT_LE(r.CropY + IrisHeight, height);
-    int wrong = 0;
-    for (int32_t y = 0; y < IrisHeight; ++y) {
-        const uint8_t* from = &still[static_cast<size_t>(height - 1 - (r.CropY + y)) * width + r.CropX];
-        if (memcmp(&iris[static_cast<size_t>(IrisHeight - 1 - y) * IrisWidth], from, IrisWidth) != 0)
-            ++wrong;
-    }
-    EXPECT_EQ(wrong, 0) << "rows of the iris image that are not the still's";
-}
 
 struct Tolerance {
     double pupilCentre, pupilRadius, irisCentre, irisRadius;
@@ -114,11 +82,11 @@ TEST_P(PaintedEye, IsFoundWhereItWasPainted)
     std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
     const std::vector<uint8_t> original = still;
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x5a);
-    IrisImageRequest r = RequestFor(still.data(), sample.width, sample.height, iris.data());
+    IrisImageRequest r = IrisRequestFor(still.data(), sample.width, sample.height, iris.data());
     ASSERT_EQ(DuoGetIrisImage(&r), 0);
     ASSERT_EQ(r.Result, 0);
     ExpectCircles(r, sample.truth, c.tolerance);
-    ExpectCropOfStill(still, sample.width, sample.height, r, iris);
+    EXPECT_CROP_OF_STILL(still.data(), sample.width, sample.height, r, iris.data());
     EXPECT_TRUE(still == original) << "the still was changed";
 }
 
@@ -135,7 +103,7 @@ TEST(PaintedEye, CropOfAnEyeInTheCornerIsPulledInsideTheStill)
     ASSERT_GT(sample.truth.irisY, SampleHeight - IrisHeight / 2);
     std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight);
-    IrisImageRequest r = RequestFor(still.data(), sample.width, sample.height, iris.data());
+    IrisImageRequest r = IrisRequestFor(still.data(), sample.width, sample.height, iris.data());
     ASSERT_EQ(DuoGetIrisImage(&r), 0);
     ASSERT_EQ(r.Result, 0);
     EXPECT_EQ(r.CropX, SampleWidth - IrisWidth);
@@ -172,7 +140,7 @@ TEST_P(PaintedNoEye, IsRefusedAndNothingIsWritten)
     MakeEyeSample(c.condition, c.index, &sample);
     std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x77);
-    IrisImageRequest r = RequestFor(still.data(), sample.width, sample.height, iris.data());
+    IrisImageRequest r = IrisRequestFor(still.data(), sample.width, sample.height, iris.data());
     r.Result = 0;
     EXPECT_EQ(DuoGetIrisImage(&r), 0);
     EXPECT_NE(r.Result, 0);
@@ -269,7 +237,7 @@ TEST_P(OddSizes, StayWithinTheBuffersAndFindWholeEyes)
         ASSERT_NE(dest.data, nullptr);
         memcpy(source.data, still.data(), stillBytes);
         memset(dest.data, 0x21, irisBytes);
-        IrisImageRequest r = RequestFor(source.data, c.width, c.height, dest.data);
+        IrisImageRequest r = IrisRequestFor(source.data, c.width, c.height, dest.data);
         ASSERT_EQ(DuoGetIrisImage(&r), 0);
         EXPECT_EQ(memcmp(source.data, still.data(), stillBytes), 0) << "the still was changed";
         if (!c.eyeWhole)
@@ -277,7 +245,7 @@ TEST_P(OddSizes, StayWithinTheBuffersAndFindWholeEyes)
         ASSERT_EQ(r.Result, 0) << (atEnd ? "still against the page after it" : "still against the page before it");
         ExpectCircles(r, truth, {1.5, 1.5, 1.5, 1.5});
         const std::vector<uint8_t> iris(dest.data, dest.data + irisBytes);
-        ExpectCropOfStill(still, c.width, c.height, r, iris);
+        EXPECT_CROP_OF_STILL(still.data(), c.width, c.height, r, iris.data());
     }
 }
 
@@ -298,7 +266,7 @@ TEST(NoisyStills, AreRefusedWithinTheBuffers)
             source.data[i] = kind == 0 ? static_cast<uint8_t>(state >> 24)
                                        : static_cast<uint8_t>((((i % width) / 37) + ((i / width) / 29)) % 2 * 255);
         }
-        IrisImageRequest r = RequestFor(source.data, width, height, dest.data);
+        IrisImageRequest r = IrisRequestFor(source.data, width, height, dest.data);
         EXPECT_EQ(DuoGetIrisImage(&r), 0);
         EXPECT_NE(r.Result, 0) << (kind == 0 ? "noise" : "checks");
     }

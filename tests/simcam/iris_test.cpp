@@ -54,29 +54,11 @@ protected:
 
     IrisImageRequest Request(Frame& still)
     {
-        IrisImageRequest r{};
-        r.Size = 88;
-        r.SourceBits = still.bits.data();
-        r.SourceWidth = still.width;
-        r.SourceHeight = still.height;
-        r.DestBits = iris.data();
-        r.DestWidth = 640;
-        r.DestHeight = 480;
-        return r;
+        return IrisRequestFor(still.bits.data(), still.width, still.height, iris.data());
     }
 
     std::vector<uint8_t> iris = std::vector<uint8_t>(640 * 480, 0);
 };
-
-// The iris image is the 640 x 480 area of the still at the crop corner, bottom-up like the still.
-void ExpectCropOfStill(const Frame& still, const IrisImageRequest& r, const std::vector<uint8_t>& iris)
-{
-    int wrong = 0;
-    for (int32_t y = 0; y < 480; ++y)
-        if (memcmp(&iris[static_cast<size_t>(479 - y) * 640], still.At(r.CropX, r.CropY + y), 640) != 0)
-            ++wrong;
-    EXPECT_EQ(wrong, 0) << "rows of the iris image that are not the still's";
-}
 
 void ExpectFindings(const IrisImageRequest& r, const EyeTruth& t, int32_t width, int32_t height)
 {
@@ -102,7 +84,7 @@ TEST_P(AtDistance, EyeIsFoundWhereItIs)
     ASSERT_EQ(DuoGetIrisImage(&r), 0);
     ASSERT_EQ(r.Result, 0);
     ExpectFindings(r, TruthAt(distance), 1280, 960);
-    ExpectCropOfStill(still, r, iris);
+    EXPECT_CROP_OF_STILL(still.bits.data(), still.width, still.height, r, iris.data());
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, AtDistance, ::testing::Values(250, 275, 300, 330, 360));
@@ -138,7 +120,7 @@ TEST_F(IrisImage, CropIsMovedInsideTheStillNearItsBorder)
     EXPECT_NEAR(r.CropX + r.Circle1X, t.pupilX, 3);
     EXPECT_NEAR(r.CropY + r.Circle1Y, t.pupilY, 3);
     EXPECT_NEAR(r.Circle2Radius, t.irisRadius, 6);
-    ExpectCropOfStill(still, r, iris);
+    EXPECT_CROP_OF_STILL(still.bits.data(), still.width, still.height, r, iris.data());
 }
 
 TEST_F(IrisImage, MirroredEyeIsFoundMirrored)
@@ -213,7 +195,7 @@ TEST_P(BadRequests, AreRefusedWithoutTouchingTheBuffers)
     GetParam().spoil(r);
     r.Result = 0;
     EXPECT_NE(DuoGetIrisImage(&r), 0) << GetParam().name;
-    if (r.Size >= 88)
+    if (r.Size >= IrisRequestSize)
         EXPECT_NE(r.Result, 0) << GetParam().name;
     else
         EXPECT_EQ(r.Result, 0) << GetParam().name << ": a short record is not written";

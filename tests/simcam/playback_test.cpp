@@ -167,14 +167,7 @@ TEST_F(Playback, IrisImageOfARecordedStillFindsItsEye)
         Frame still = FetchFrame(1280, 960, Grey8);
         ASSERT_EQ(still.status, 0);
         std::vector<uint8_t> iris(640 * 480);
-        IrisImageRequest r{};
-        r.Size = 88;
-        r.SourceBits = still.bits.data();
-        r.SourceWidth = 1280;
-        r.SourceHeight = 960;
-        r.DestBits = iris.data();
-        r.DestWidth = 640;
-        r.DestHeight = 480;
+        IrisImageRequest r = IrisRequestFor(still.bits.data(), 1280, 960, iris.data());
         ASSERT_EQ(DuoGetIrisImage(&r), 0);
         ASSERT_EQ(r.Result, 0);
         EXPECT_NEAR(r.CropX + r.Circle1X, s->truth.pupilX, 1.5);
@@ -301,14 +294,7 @@ void ExpectSceneEye(const Frame& still)
 {
     std::vector<uint8_t> iris(640 * 480);
     std::vector<uint8_t> bits = still.bits;
-    IrisImageRequest r{};
-    r.Size = 88;
-    r.SourceBits = bits.data();
-    r.SourceWidth = 1280;
-    r.SourceHeight = 960;
-    r.DestBits = iris.data();
-    r.DestWidth = 640;
-    r.DestHeight = 480;
+    IrisImageRequest r = IrisRequestFor(bits.data(), 1280, 960, iris.data());
     ASSERT_EQ(DuoGetIrisImage(&r), 0);
     ASSERT_EQ(r.Result, 0);
     EXPECT_NEAR(r.CropX + r.Circle2X, 642, 5);

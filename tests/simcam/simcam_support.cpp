@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -230,4 +232,24 @@ std::vector<uint8_t> BitmapInfoFor(int32_t width, int32_t height, int32_t format
             table[i] = i + i * 256 + i * 65536;
     }
     return info;
+}
+
+void ExpectCropOfStill(const uint8_t* still, int32_t width, int32_t height, const IrisImageRequest& r,
+                       const uint8_t* iris, const char* file, int line)
+{
+    ::testing::ScopedTrace caller(file, line, "the iris image checked here");
+    constexpr int32_t w = IrisRequestWidth, h = IrisRequestHeight;
+    EXPECT_EQ(r.CropX, std::clamp(r.CropX + r.Circle2X - w / 2, 0, width - w));
+    EXPECT_EQ(r.CropY, std::clamp(r.CropY + r.Circle2Y - h / 2, 0, height - h));
+    ASSERT_GE(r.CropX, 0);
+    ASSERT_GE(r.CropY, 0);
+    ASSERT_LE(r.CropX + w, width);
+    ASSERT_LE(r.CropY + h, height);
+    int wrong = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* from = &still[static_cast<size_t>(height - 1 - (r.CropY + y)) * width + r.CropX];
+        if (memcmp(&iris[static_cast<size_t>(h - 1 - y) * w], from, w) != 0)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "rows of the iris image that are not the still's";
 }

@@ -93,3 +93,11 @@ double MeanChannel(const Frame& f, int channel);
 std::vector<uint8_t> BitmapInfoFor(int32_t width, int32_t height, int32_t format);
 
 std::string Narrow(const std::wstring& text);
+
+// The iris image of an answered request is the IrisRequestWidth x IrisRequestHeight area of the still
+// at the crop corner, bottom-up like the still, and the crop is centred on the reported iris, pulled
+// inside the still. still holds width x height bytes of bottom-up rows. Failures name the caller's line.
+void ExpectCropOfStill(const uint8_t* still, int32_t width, int32_t height, const IrisImageRequest& r,
+                       const uint8_t* iris, const char* file, int line);
+#define EXPECT_CROP_OF_STILL(still, width, height, request, iris) \
+    ExpectCropOfStill((still), (width), (height), (request), (iris), __FILE__, __LINE__)

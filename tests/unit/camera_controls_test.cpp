@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "resources/resource.h"
 #include "settings/camera_settings.h"
 #include "tests/stand_in/recording_camera.h"
+#include "tests/unit/dialog_driver.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -76,24 +76,12 @@ CameraSettings VariantSettings()
     return s;
 }
 
-bool SameRecord(const CameraSettings& a, const CameraSettings& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-class CameraControlsTest : public ::testing::Test {
+class CameraControlsTest : public DialogDriver {
 protected:
     void SetUp() override
     {
-        ResetProgramState();
-        parent = CreateTestMainWindow();
+        DialogDriver::SetUp();
         Camera.controlValues[CtlShutterClock] = {100};
-    }
-
-    void TearDown() override
-    {
-        Close();
-        DestroyTestMainWindow();
     }
 
     CameraSettings& Record() { return VideoSource == Iris ? IrisSettings : FaceSettings; }
@@ -104,68 +92,9 @@ protected:
         VideoSource = sensor;
         if (CameraSettings* record = SettingsOf(sensor))
             *record = settings;
-        dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_CAMERA_CONTROLS), parent,
-                                    CameraControlsDialogProc, 0);
-        ASSERT_NE(dialog, nullptr);
+        OpenDialog(IDD_CAMERA_CONTROLS, CameraControlsDialogProc);
         Camera.calls.clear();
     }
-
-    // EndDialog only hides a dialog made with CreateDialogParamW.
-    void Close()
-    {
-        if (dialog)
-            DestroyWindow(dialog);
-        dialog = nullptr;
-    }
-
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-    bool Checked(int id) { return SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-    LRESULT Position(int trackbar) { return SendDlgItemMessageW(dialog, trackbar, TBM_GETPOS, 0, 0); }
-
-    std::wstring Text(int id)
-    {
-        wchar_t text[64] = L"";
-        GetDlgItemTextW(dialog, id, text, 64);
-        return text;
-    }
-
-    std::wstring Caption()
-    {
-        wchar_t text[64] = L"";
-        GetWindowTextW(dialog, text, 64);
-        return text;
-    }
-
-    void Command(int id)
-    {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
-
-    // What a click does to an automatic check box: flip it, then tell the dialog.
-    void Toggle(int box)
-    {
-        CheckDlgButton(dialog, box, Checked(box) ? BST_UNCHECKED : BST_CHECKED);
-        Command(box);
-    }
-
-    // What a click does to an automatic radio button: check it alone in its group, then tell the dialog.
-    void Choose(int first, int last, int button)
-    {
-        CheckRadioButton(dialog, first, last, button);
-        Command(button);
-    }
-
-    void Move(int trackbar, int32_t position, WORD code = TB_THUMBTRACK)
-    {
-        HWND control = GetDlgItem(dialog, trackbar);
-        SendMessageW(control, TBM_SETPOS, TRUE, position);
-        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(control));
-    }
-
-    void Tick() { SendMessageW(dialog, WM_TIMER, 1, 0); }
-
-    HWND parent = nullptr;
-    HWND dialog = nullptr;
 };
 
 // ---- Opening ---------------------------------------------------------------------------------------
@@ -246,7 +175,7 @@ TEST_P(FillTest, CaptionsFollowSensorAndPreview)
     EXPECT_EQ(Caption(), GetParam() == Iris ? L"Iris Camera Controls" : L"Face Camera Controls");
     EXPECT_EQ(Text(IDC_CAPTURE_TOGGLE), L"Preview");
     EXPECT_EQ(ShownPreviewRunning, 0);
-    Close();
+    CloseDialog();
 
     PreviewRunning = 1;
     Open(GetParam(), BaseSettings());
@@ -615,7 +544,7 @@ TEST_F(CameraControlsTest, BrightnessMovedTo51ReopensAt50)
 {
     Open(Face, BaseSettings());
     Move(IDC_BRIGHTNESS, 51);
-    Close();
+    CloseDialog();
 
     dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_CAMERA_CONTROLS), parent, CameraControlsDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
@@ -996,7 +925,7 @@ TEST_F(CameraControlsTest, OkAndCloseKeepEveryChange)
         EXPECT_EQ(FaceSettings.Brightness, 127u) << message;
         EXPECT_TRUE(Camera.calls.empty()) << message;
         EXPECT_EQ(PreviewDirty, 0) << message;
-        Close();
+        CloseDialog();
     }
 }
 
@@ -1161,7 +1090,7 @@ TEST_P(NoSensorTest, TouchesNoRecordAndNoCamera)
 {
     // A dialog opened before leaves nothing behind for this one to use.
     Open(Face, BaseSettings());
-    Close();
+    CloseDialog();
     IrisSettings = BaseSettings();
     const CameraSettings iris = IrisSettings;
     const CameraSettings face = FaceSettings;

@@ -18,6 +18,7 @@
 #include "resources/resource.h"
 #include "settings/camera_settings.h"
 #include "tests/stand_in/recording_camera.h"
+#include "tests/unit/dialog_driver.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -87,73 +88,17 @@ constexpr int Item240x180 = 1;
 constexpr int Item640x480 = 3;
 constexpr int ItemCustom = 6;
 
-class FormatDialog : public ::testing::Test {
+class FormatDialog : public DialogDriver {
 protected:
     void SetUp() override
     {
-        ResetProgramState();
-        parent = CreateTestMainWindow();
+        DialogDriver::SetUp();
         VideoSource = 0;
         IrisSettings = SensorSettings(9, 1280, 960);
         FaceSettings = SensorSettings(9, 1280, 960);
     }
-    void TearDown() override
-    {
-        if (dialog)
-            DestroyWindow(dialog);
-        DestroyTestMainWindow();
-        ResetProgramState();
-    }
 
-    void Open()
-    {
-        dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_FORMAT), parent, FormatDialogProc, 0);
-        ASSERT_NE(dialog, nullptr);
-    }
-
-    void Choose(int list, int item)
-    {
-        SendDlgItemMessageW(dialog, list, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, list)));
-    }
-
-    void Command(int id)
-    {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
-
-    LRESULT Step(int spinner, int delta)
-    {
-        NMUPDOWN change{};
-        change.hdr.hwndFrom = GetDlgItem(dialog, spinner);
-        change.hdr.idFrom = static_cast<UINT_PTR>(spinner);
-        change.hdr.code = UDN_DELTAPOS;
-        change.iDelta = delta;
-        return SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(spinner), reinterpret_cast<LPARAM>(&change));
-    }
-
-    Texts Items(int list) const
-    {
-        Texts items;
-        LRESULT count = SendDlgItemMessageW(dialog, list, CB_GETCOUNT, 0, 0);
-        for (LRESULT k = 0; k < count; ++k) {
-            wchar_t text[32] = {};
-            SendDlgItemMessageW(dialog, list, CB_GETLBTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text));
-            items.push_back(text);
-        }
-        return items;
-    }
-
-    LRESULT Selection(int list) const { return SendDlgItemMessageW(dialog, list, CB_GETCURSEL, 0, 0); }
-    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-
-    std::wstring Text(int id) const
-    {
-        wchar_t text[64] = {};
-        GetDlgItemTextW(dialog, id, text, 64);
-        return text;
-    }
+    void Open() { OpenDialog(IDD_FORMAT, FormatDialogProc); }
 
     std::vector<std::wstring> BoxTexts(const ColumnCase& column) const
     {
@@ -162,9 +107,6 @@ protected:
             texts.push_back(Text(box));
         return texts;
     }
-
-    HWND parent = nullptr;
-    HWND dialog = nullptr;
 };
 
 // ---- The template, read from the resource itself ----
@@ -489,7 +431,7 @@ TEST_F(FormatDialog, PresetResolutionResetsSizeZoomAndOffsetsInEitherColumn)
         IrisSettings.*column.zoom = 3;
         Open();
 
-        Choose(column.resolutionList, Item640x480);
+        Select(column.resolutionList, Item640x480);
         EXPECT_EQ(IrisSettings.*column.resolution, 6u);
         EXPECT_EQ(IrisSettings.*column.destWidth, 640u);
         EXPECT_EQ(IrisSettings.*column.destHeight, 480u);
@@ -538,12 +480,12 @@ TEST_F(FormatDialog, ZoomCentresTheAreaOfInterestRoundedToTheCameraSteps)
             PreviewDirty = StillDirty = 0;
             IrisSettings = SensorSettings(9, 1280, 960);
             Open();
-            Choose(column.resolutionList, c.resolutionItem);
+            Select(column.resolutionList, c.resolutionItem);
             Command(IDC_APPLY);
             *column.dirty = 0;
             ASSERT_FALSE(Enabled(IDC_APPLY));
 
-            Choose(column.zoomList, c.zoomItem);
+            Select(column.zoomList, c.zoomItem);
             EXPECT_EQ(IrisSettings.*column.zoom, static_cast<uint32_t>(c.zoomItem + 1));
             EXPECT_EQ(IrisSettings.*column.srcWidth, c.srcWidth);
             EXPECT_EQ(IrisSettings.*column.srcHeight, c.srcHeight);
@@ -572,11 +514,11 @@ TEST_F(FormatDialog, CustomDisablesZoomAndKeepsTheSizes)
         PreviewDirty = StillDirty = 0;
         IrisSettings = SensorSettings(9, 1280, 960);
         Open();
-        Choose(column.resolutionList, Item640x480);
-        Choose(column.zoomList, 1);
+        Select(column.resolutionList, Item640x480);
+        Select(column.zoomList, 1);
         const CameraSettings zoomed = IrisSettings;
 
-        Choose(column.resolutionList, ItemCustom);
+        Select(column.resolutionList, ItemCustom);
         EXPECT_EQ(IrisSettings.*column.resolution, 255u);
         EXPECT_FALSE(Enabled(column.zoomList));
         EXPECT_EQ(Selection(column.zoomList), CB_ERR);
@@ -599,13 +541,13 @@ TEST_F(FormatDialog, FormatChoiceIsAppliedAtOnce)
 {
     VideoSource = 1;
     Open();
-    Choose(IDC_PREVIEW_FORMAT, 1);
+    Select(IDC_PREVIEW_FORMAT, 1);
     EXPECT_EQ(FaceSettings.PreviewFormat, FormatRgb565);
     EXPECT_EQ(PreviewDirty, 1);
     EXPECT_EQ(StillDirty, 0);
     PreviewDirty = 0;
 
-    Choose(IDC_STILL_FORMAT, 3);
+    Select(IDC_STILL_FORMAT, 3);
     EXPECT_EQ(FaceSettings.StillFormat, FormatMjpg);
     EXPECT_EQ(StillDirty, 1);
     EXPECT_EQ(PreviewDirty, 0);
@@ -631,8 +573,8 @@ TEST_F(FormatDialog, SelectionChangeWithoutSelectionOnlyRewritesTheBoxes)
 {
     Open();
     const CameraSettings before = IrisSettings;
-    Choose(IDC_STILL_RES, -1);
-    Choose(IDC_STILL_ZOOM, -1);
+    Select(IDC_STILL_RES, -1);
+    Select(IDC_STILL_ZOOM, -1);
     EXPECT_EQ(std::memcmp(&IrisSettings, &before, sizeof before), 0);
     EXPECT_EQ(StillDirty, 0);
     // The rewrite echoes like any other and marks the still column as changed.
@@ -706,9 +648,9 @@ TEST_F(FormatDialog, CancelRestoresTheWholeRecordAndRebuildsBothModes)
     IrisSettings.PreviewShutterClock = 12345;  // fields the dialog never shows come back as well
     const CameraSettings before = IrisSettings;
     Open();
-    Choose(IDC_PREVIEW_RES, Item640x480);
-    Choose(IDC_PREVIEW_ZOOM, 1);
-    Choose(IDC_STILL_FORMAT, 0);
+    Select(IDC_PREVIEW_RES, Item640x480);
+    Select(IDC_PREVIEW_ZOOM, 1);
+    Select(IDC_STILL_FORMAT, 0);
     IrisSettings.Brightness = 99;
     PreviewDirty = StillDirty = 0;
 
@@ -824,9 +766,9 @@ TEST_F(FormatDialog, VideoSourceOutOfRangeTouchesNoRecord)
                    IDC_CAPTURE_TOGGLE, IDC_APPLY})
         EXPECT_FALSE(Enabled(id)) << id;
 
-    Choose(IDC_PREVIEW_RES, 0);
-    Choose(IDC_STILL_ZOOM, 0);
-    Choose(IDC_STILL_FORMAT, 0);
+    Select(IDC_PREVIEW_RES, 0);
+    Select(IDC_STILL_ZOOM, 0);
+    Select(IDC_STILL_FORMAT, 0);
     Step(IDC_SPIN_PREVIEW_DEST_W, 1);
     SetDlgItemInt(dialog, IDC_PREVIEW_DEST_W, 400, FALSE);
     Command(IDC_CAPTURE_TOGGLE);
@@ -858,7 +800,7 @@ TEST_F(FormatDialog, ZoomOnAResolutionCodeTheTableLacksIsRefused)
         ASSERT_EQ(Selection(column.resolutionList), CB_ERR);
         const CameraSettings before = IrisSettings;
 
-        Choose(column.zoomList, 1);
+        Select(column.zoomList, 1);
         EXPECT_EQ(std::memcmp(&IrisSettings, &before, sizeof before), 0);
         EXPECT_EQ(Selection(column.zoomList), 0);
         EXPECT_EQ(*column.dirty, 0);

@@ -136,18 +136,6 @@ CameraSettings StoredPart(const CameraSettings& saved)
     return record;
 }
 
-::testing::AssertionResult SameRecord(const CameraSettings& actual, const CameraSettings& expected)
-{
-    std::string differences;
-    for (const Field& field : Fields)
-        if (actual.*field.member != expected.*field.member)
-            differences += std::string(" ") + field.name + "=" + std::to_string(actual.*field.member) +
-                           " (expected " + std::to_string(expected.*field.member) + ")";
-    if (differences.empty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "fields differ:" << differences;
-}
-
 const Field& FieldNamed(const std::string& name)
 {
     for (const Field& field : Fields)

@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "settings/camera_settings.h"
 #include "tests/stand_in/recording_camera.h"
+#include "tests/unit/dialog_driver.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -118,54 +119,28 @@ TEST(FindShutterPosition, EmptyTableGivesZero)
 }
 
 // The Shutter row of a real dialog, on the iris camera.
-class ShutterControlsTest : public ::testing::Test {
+class ShutterControlsTest : public DialogDriver {
 protected:
     void SetUp() override
     {
-        ResetProgramState();
-        parent = CreateTestMainWindow();
+        DialogDriver::SetUp();
         VideoSource = 0;
         IrisSettings.ShutterFrequency = 60;
-    }
-
-    void TearDown() override
-    {
-        if (dialog)
-            DestroyWindow(dialog);
-        DestroyTestMainWindow();
     }
 
     // Opens the dialog with the camera reporting this shutter clock.
     void Open(int32_t clock)
     {
         Camera.controlValues[CtlShutterClock] = {clock};
-        dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_CAMERA_CONTROLS), parent,
-                                    CameraControlsDialogProc, 0);
-        ASSERT_NE(dialog, nullptr);
+        OpenDialog(IDD_CAMERA_CONTROLS, CameraControlsDialogProc);
         Camera.calls.clear();
     }
 
     LRESULT Trackbar(UINT message) { return SendDlgItemMessageW(dialog, IDC_SHUTTER, message, 0, 0); }
+    std::wstring Box() const { return Text(IDC_SHUTTER_BOX); }
 
-    std::wstring Box()
-    {
-        wchar_t text[64] = L"";
-        GetDlgItemTextW(dialog, IDC_SHUTTER_BOX, text, 64);
-        return text;
-    }
-
-    // Moves the trackbar as the user would and lets the dialog see the scroll.
-    void Move(int32_t position, WORD code = TB_THUMBPOSITION)
-    {
-        HWND trackbar = GetDlgItem(dialog, IDC_SHUTTER);
-        SendMessageW(trackbar, TBM_SETPOS, TRUE, position);
-        SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(trackbar));
-    }
-
-    void Tick() { SendMessageW(dialog, WM_TIMER, 1, 0); }
-
-    HWND parent = nullptr;
-    HWND dialog = nullptr;
+    // Moves the Shutter trackbar as the user would, ending the drag where it stops.
+    void Move(int32_t position, WORD code = TB_THUMBPOSITION) { DialogDriver::Move(IDC_SHUTTER, position, code); }
 };
 
 TEST_F(ShutterControlsTest, FillPlacesTheStoredExposureOnTheTable)

@@ -19,6 +19,7 @@
 #include "resources/resource.h"
 #include "settings/camera_settings.h"
 #include "tests/stand_in/recording_camera.h"
+#include "tests/unit/dialog_driver.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -55,46 +56,21 @@ INT_PTR CALLBACK DeltaRecordingProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FormatDialogProc(dialog, message, wParam, lParam);
 }
 
-class SizeSpinners : public ::testing::Test {
+class SizeSpinners : public DialogDriver {
 protected:
     void SetUp() override
     {
-        ResetProgramState();
-        parent = CreateTestMainWindow();
+        DialogDriver::SetUp();
         VideoSource = 0;
         IrisSettings = CustomSettings(1280, 960);
         LastDelta = 0;
         DeltaCount = 0;
     }
-    void TearDown() override
-    {
-        Close();
-        DestroyTestMainWindow();
-        ResetProgramState();
-    }
 
     void Open()
     {
-        dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_FORMAT), parent, DeltaRecordingProc, 0);
-        ASSERT_NE(dialog, nullptr);
+        OpenDialog(IDD_FORMAT, DeltaRecordingProc);
         ResetRecordingCamera();
-    }
-
-    void Close()
-    {
-        if (dialog)
-            DestroyWindow(dialog);
-        dialog = nullptr;
-    }
-
-    LRESULT Step(int spinner, int delta)
-    {
-        NMUPDOWN change{};
-        change.hdr.hwndFrom = GetDlgItem(dialog, spinner);
-        change.hdr.idFrom = static_cast<UINT_PTR>(spinner);
-        change.hdr.code = UDN_DELTAPOS;
-        change.iDelta = delta;
-        return SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(spinner), reinterpret_cast<LPARAM>(&change));
     }
 
     void Key(int box, WPARAM key)
@@ -103,18 +79,6 @@ protected:
         SendDlgItemMessageW(dialog, box, WM_KEYDOWN, key, 1);
         SendDlgItemMessageW(dialog, box, WM_KEYUP, key, 0xC0000001);
     }
-
-    std::wstring Text(int id) const
-    {
-        wchar_t text[64] = {};
-        GetDlgItemTextW(dialog, id, text, 64);
-        return text;
-    }
-
-    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-
-    HWND parent = nullptr;
-    HWND dialog = nullptr;
 };
 
 // ---- Creation ----
@@ -339,7 +303,7 @@ TEST_F(SizeSpinners, StepTable)
         EXPECT_EQ(StillDirty, c.stillDirty);
         EXPECT_EQ(Camera.calls, c.calls);
         EXPECT_EQ(IgnoreNextEditChange, 0);
-        Close();
+        CloseDialog();
     }
 }
 
@@ -432,7 +396,7 @@ TEST_F(SizeSpinners, ArrowKeysInABoxStepLikeTheSpinner)
         EXPECT_EQ(LastDelta > 0 ? 1 : -1, c.expectedDeltaSign);
         EXPECT_EQ(IrisSettings.PreviewResDestWidth, c.expectedWidth);
         EXPECT_EQ(Text(IDC_PREVIEW_DEST_W), std::to_wstring(c.expectedWidth));
-        Close();
+        CloseDialog();
     }
 }
 

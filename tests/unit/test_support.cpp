@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
 #include "app/main_window.h"
 #include "camera/acquisition.h"
 #include "camera/capture.h"
@@ -30,7 +32,7 @@ void ResetProgramState()
     PreviewDirty = 0;
     StillDirty = 0;
     IrisImageReady = 0;
-    DisplayedImage = 0;
+    DisplayedImage = ShowingNothing;
     SessionConfigured = 0;
     LastTickInterval = FirstTickMs;
     DeviceInfo = DeviceIdentity{};
@@ -84,4 +86,20 @@ std::string JoinLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         out += line + "\n";
     return out;
+}
+
+::testing::AssertionResult SameRecord(const CameraSettings& actual, const CameraSettings& expected)
+{
+    constexpr size_t FieldCount = sizeof(CameraSettings) / sizeof(uint32_t);
+    uint32_t a[FieldCount], e[FieldCount];
+    std::memcpy(a, &actual, sizeof a);
+    std::memcpy(e, &expected, sizeof e);
+    std::string differences;
+    for (size_t i = 0; i < FieldCount; ++i)
+        if (a[i] != e[i])
+            differences += " field " + std::to_string(i) + " = " + std::to_string(a[i]) + " (expected " +
+                           std::to_string(e[i]) + ")";
+    if (differences.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "records differ:" << differences;
 }

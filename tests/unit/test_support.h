@@ -1,10 +1,14 @@
 // Shared fixture pieces for the in-process tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "settings/camera_settings.h"
 
 // Puts every process-wide record, flag and buffer of the program back to its start-up value and clears
 // the recording camera.
@@ -14,6 +18,10 @@ void ResetProgramState();
 // (without loading settings or starting the timer). Destroyed by DestroyTestMainWindow.
 HWND CreateTestMainWindow();
 void DestroyTestMainWindow();
+
+// Whether two settings records hold the same 51 fields; a failure lists every field that differs by its
+// number in the record.
+::testing::AssertionResult SameRecord(const CameraSettings& actual, const CameraSettings& expected);
 
 // Lines of expected calls, joined for readable failure output.
 std::string JoinLines(const std::vector<std::string>& lines);
