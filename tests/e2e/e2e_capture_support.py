@@ -13,7 +13,7 @@ import time
 
 from PIL import Image, ImageChops
 
-from ocuvant_e2e import (PROGRAM, SETTINGS_KEY, VERSION_BYTES, VERSION_TEXT, drive, parse_trace_line,
+from ocuvant_e2e import (DRIVER, PROGRAM, SETTINGS_KEY, VERSION_BYTES, VERSION_TEXT, drive, parse_trace_line,
                          windows_path, wine)
 
 # The character code of the space bar, which takes a still.
@@ -224,8 +224,14 @@ def iris_finding(folder, still_bmp):
     with open(raw, "wb") as handle:
         handle.write(bottom_up_bytes(still_bmp))
     library = os.path.join(os.path.dirname(PROGRAM), "DUOCAPI.dll")
-    answer = drive("iris-find", windows_path(library), windows_path(raw), still_bmp["width"],
-                   abs(still_bmp["height"]))
+    # The asking tool is built beside the driver.
+    tool = os.path.join(os.path.dirname(DRIVER), "iris_find.exe")
+    done = wine(tool, windows_path(library), windows_path(raw), str(still_bmp["width"]),
+                str(abs(still_bmp["height"])), timeout=60)
+    if done.returncode != 0:
+        raise AssertionError("iris_find failed (exit %d): %s"
+                             % (done.returncode, done.stderr.decode("utf-8", "replace").strip()))
+    answer = done.stdout.decode("utf-8", "replace").splitlines()
     values = [int(v) for v in answer[0].split()]
     status, result, crop_x, crop_y = values[:4]
     circles = [(crop_x + values[4], crop_y + values[5], values[6]), (crop_x + values[7], crop_y + values[8], values[9])]
