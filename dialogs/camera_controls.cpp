@@ -347,13 +347,21 @@ void CancelChanges(HWND dialog)
     EndDialog(dialog, IDCANCEL);
 }
 
+// Stores the value the chosen radio button stands for and sends it; a button outside the group changes
+// nothing but sends the field again.
+template <size_t Count>
+void StoreRadioChoice(const RadioRow (&radios)[Count], int button, uint32_t CameraSettings::*field, int32_t control)
+{
+    for (const RadioRow& radio : radios)
+        if (radio.button == button)
+            EditedSettings->*field = radio.value;
+    DuoSetControlValue(control, static_cast<int32_t>(EditedSettings->*field), 4);
+}
+
 void OnAgcMode(HWND dialog, int button)
 {
     CameraSettings& settings = *EditedSettings;
-    for (const RadioRow& radio : AgcRadios)
-        if (radio.button == button)
-            settings.Agc = radio.value;
-    DuoSetControlValue(CtlAgc, static_cast<int32_t>(settings.Agc), 4);
+    StoreRadioChoice(AgcRadios, button, &CameraSettings::Agc, CtlAgc);
 
     const bool manual = settings.Agc == 0;
     if (manual) {
@@ -413,12 +421,8 @@ void OnAutoWhiteBalance(HWND dialog)
 
 void OnFlashMode(HWND dialog, int button)
 {
-    CameraSettings& settings = *EditedSettings;
-    for (const RadioRow& radio : FlashRadios)
-        if (radio.button == button)
-            settings.FlashMode = radio.value;
-    DuoSetControlValue(CtlFlashMode, static_cast<int32_t>(settings.FlashMode), 4);
-    EnableSlider(dialog, IDC_FLASH_ILLUM, settings.FlashMode != 2);
+    StoreRadioChoice(FlashRadios, button, &CameraSettings::FlashMode, CtlFlashMode);
+    EnableSlider(dialog, IDC_FLASH_ILLUM, EditedSettings->FlashMode != 2);
 }
 
 void OnLed(HWND dialog)

@@ -60,6 +60,17 @@ protected:
     std::vector<uint8_t> iris = std::vector<uint8_t>(640 * 480, 0);
 };
 
+// A 1280 x 960 8-bit still of one grey level, as the program would hand it over.
+Frame UniformStill(uint8_t level)
+{
+    Frame still;
+    still.width = 1280;
+    still.height = 960;
+    still.format = Grey8;
+    still.bits.assign(static_cast<size_t>(still.width) * still.height, level);
+    return still;
+}
+
 void ExpectFindings(const IrisImageRequest& r, const EyeTruth& t, int32_t width, int32_t height)
 {
     EXPECT_EQ(r.CropX, std::clamp(static_cast<int32_t>(std::lround(r.CropX + r.Circle2X)) - 320, 0, width - 640));
@@ -164,12 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Stills, NoEye,
 
 TEST_F(IrisImage, UniformStillHasNoEye)
 {
-    std::vector<uint8_t> grey(1280 * 960, 90);
-    Frame still;
-    still.width = 1280;
-    still.height = 960;
-    still.format = Grey8;
-    still.bits = grey;
+    Frame still = UniformStill(90);
     IrisImageRequest r = Request(still);
     EXPECT_EQ(DuoGetIrisImage(&r), 0);
     EXPECT_NE(r.Result, 0);
@@ -184,12 +190,7 @@ class BadRequests : public IrisImage, public ::testing::WithParamInterface<BadRe
 
 TEST_P(BadRequests, AreRefusedWithoutTouchingTheBuffers)
 {
-    std::vector<uint8_t> source(1280 * 960, 60);
-    Frame still;
-    still.width = 1280;
-    still.height = 960;
-    still.format = Grey8;
-    still.bits = source;
+    Frame still = UniformStill(60);
     std::fill(iris.begin(), iris.end(), 0x33);
     IrisImageRequest r = Request(still);
     GetParam().spoil(r);

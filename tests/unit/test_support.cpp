@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "camera/acquisition.h"
@@ -88,16 +89,34 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return out;
 }
 
+namespace {
+
+// The record's fields in record order, for failure messages.
+constexpr const char* RecordFieldNames[] = {
+    "MaxRes", "MaxWidth", "MaxHeight", "PreviewRes", "PreviewResDestWidth", "PreviewResDestHeight",
+    "PreviewResSrcWidth", "PreviewResSrcHeight", "PreviewAoiX", "PreviewAoiY", "PreviewFormat",
+    "PreviewShutterClock", "PreviewShutter", "PreviewZoom", "StillRes", "StillResDestWidth", "StillResDestHeight",
+    "StillResSrcWidth", "StillResSrcHeight", "StillAoiX", "StillAoiY", "StillFormat", "StillShutterClock",
+    "StillShutter", "StillZoom", "Agc", "Backlight", "BlueBalance", "Brightness", "CompressedTx",
+    "CompressionQuality", "Contrast", "FlickerFrequency", "Gamma", "Invert", "Mirror", "RedBalance", "Saturation",
+    "Sharpness", "ShutterFrequency", "WhiteBalance", "AudioOutMode", "AudioOutVolume", "AutoAcquire",
+    "AutoAcquireHoldTime", "FlashIllumination", "FlashMode", "IrIllumination", "Overlay", "RgbLed",
+    "WhiteIllumination",
+};
+constexpr size_t FieldCount = sizeof(CameraSettings) / sizeof(uint32_t);
+static_assert(std::size(RecordFieldNames) == FieldCount, "a name for every field of the record");
+
+}  // namespace
+
 ::testing::AssertionResult SameRecord(const CameraSettings& actual, const CameraSettings& expected)
 {
-    constexpr size_t FieldCount = sizeof(CameraSettings) / sizeof(uint32_t);
     uint32_t a[FieldCount], e[FieldCount];
     std::memcpy(a, &actual, sizeof a);
     std::memcpy(e, &expected, sizeof e);
     std::string differences;
     for (size_t i = 0; i < FieldCount; ++i)
         if (a[i] != e[i])
-            differences += " field " + std::to_string(i) + " = " + std::to_string(a[i]) + " (expected " +
+            differences += std::string(" ") + RecordFieldNames[i] + "=" + std::to_string(a[i]) + " (expected " +
                            std::to_string(e[i]) + ")";
     if (differences.empty())
         return ::testing::AssertionSuccess();

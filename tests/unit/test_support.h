@@ -19,8 +19,7 @@ void ResetProgramState();
 HWND CreateTestMainWindow();
 void DestroyTestMainWindow();
 
-// Whether two settings records hold the same 51 fields; a failure lists every field that differs by its
-// number in the record.
+// Whether two settings records hold the same 51 fields; a failure names every field that differs.
 ::testing::AssertionResult SameRecord(const CameraSettings& actual, const CameraSettings& expected);
 
 // Lines of expected calls, joined for readable failure output.
