@@ -148,6 +148,25 @@ std::vector<std::wstring> Fields(const std::wstring& line)
     }
 }
 
+// The program's menu as the helper lists it, each line split at its tabs. On failure the reason is said
+// and *result holds the exit code.
+bool ReadMenuEntries(std::vector<std::vector<std::wstring>>* entries, int* result)
+{
+    HWND window = FindMainWindow();
+    if (!window) {
+        *result = Fail(L"no main window");
+        return false;
+    }
+    std::vector<std::wstring> lines;
+    if (!ReadMenuDump(window, &lines)) {
+        *result = Fail(L"the menu cannot be read");
+        return false;
+    }
+    for (const std::wstring& line : lines)
+        entries->push_back(Fields(line));
+    return true;
+}
+
 int PostToMainWindow(int argc, wchar_t** argv, UINT message)
 {
     long long value = 0;
@@ -166,17 +185,13 @@ int PostToMainWindow(int argc, wchar_t** argv, UINT message)
 
 int CommandMenu(int, wchar_t**)
 {
-    HWND window = FindMainWindow();
-    if (!window)
-        return Fail(L"no main window");
-    std::vector<std::wstring> lines;
-    if (!ReadMenuDump(window, &lines))
-        return Fail(L"the menu cannot be read");
-    for (const std::wstring& line : lines) {
-        std::vector<std::wstring> fields = Fields(line);
+    std::vector<std::vector<std::wstring>> entries;
+    int result = ExitOk;
+    if (!ReadMenuEntries(&entries, &result))
+        return result;
+    for (const std::vector<std::wstring>& fields : entries)
         if (fields.size() == 2 && fields[0] == L"T")
             PrintLine(fields[1].c_str());
-    }
     return ExitOk;
 }
 
@@ -186,15 +201,12 @@ int CommandPopup(int argc, wchar_t** argv)
     long long index = 0;
     if (argc < 1 || !ParseNumber(argv[0], &index))
         return ExitUsage;
-    HWND window = FindMainWindow();
-    if (!window)
-        return Fail(L"no main window");
-    std::vector<std::wstring> lines;
-    if (!ReadMenuDump(window, &lines))
-        return Fail(L"the menu cannot be read");
+    std::vector<std::vector<std::wstring>> entries;
+    int result = ExitOk;
+    if (!ReadMenuEntries(&entries, &result))
+        return result;
     long long popups = 0;
-    for (const std::wstring& line : lines) {
-        std::vector<std::wstring> fields = Fields(line);
+    for (const std::vector<std::wstring>& fields : entries) {
         if (fields[0] == L"T")
             ++popups;
         long long popup = -1;
