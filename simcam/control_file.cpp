@@ -1,10 +1,12 @@
 // The control file named by SIMCAM_CONTROL: the outside world of the simulated camera (plugged in or
 // not, button presses, subject distance, flash, frame rate, sensor limits, injected faults).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
+#include "simcam/platform.h"
 #include "simcam/simcam.h"
 
 ControlFileState Outside;
@@ -16,7 +18,7 @@ struct FileWatch {
     std::wstring path;
     bool exists = false;
     uint64_t size = 0;
-    FILETIME written{};
+    uint64_t written = 0;
     bool everRead = false;
     uint64_t lastPresses = 0;       // button counter as last seen
     bool failFetchesSeen = false;   // fail_fetches was in the file last time
@@ -85,18 +87,17 @@ std::map<std::string, std::string> ParseLines(const std::string& content)
 
 bool ReadWholeFile(const std::wstring& path, std::string* content)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    uint64_t size = 0;
+    ReadableFile* file = OpenReadable(path, &size);
+    if (!file)
         return false;
     // A control file is a handful of lines; anything beyond 64 KiB is not read.
-    char buffer[65536];
-    DWORD got = 0;
-    const BOOL ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr);
-    CloseHandle(file);
+    std::string buffer(static_cast<size_t>(std::min<uint64_t>(size, 65536)), '\0');
+    const bool ok = ReadAt(file, 0, reinterpret_cast<uint8_t*>(&buffer[0]), buffer.size());
+    CloseReadable(file);
     if (!ok)
         return false;
-    content->assign(buffer, got);
+    *content = std::move(buffer);
     return true;
 }
 
@@ -196,15 +197,8 @@ void ApplyKeys(const std::map<std::string, std::string>& keys)
         }
     }
 
-    if (const std::string* v = find("playback")) {
-        const int units = MultiByteToWideChar(CP_UTF8, 0, v->c_str(), -1, nullptr, 0);
-        if (units > 0) {
-            std::wstring wide(static_cast<size_t>(units), L'\0');
-            MultiByteToWideChar(CP_UTF8, 0, v->c_str(), -1, &wide[0], units);
-            wide.resize(static_cast<size_t>(units - 1));
-            next.playback = wide;
-        }
-    }
+    if (const std::string* v = find("playback"))
+        next.playback = WideFromUtf8(*v);
     next.playbackChanges = Outside.playbackChanges + (next.playback != Outside.playback ? 1 : 0);
 
     if (const std::string* v = find("pattern"))
@@ -218,18 +212,20 @@ void ApplyKeys(const std::map<std::string, std::string>& keys)
 
 }  // namespace
 
+void ApplyControlText(const std::string& content)
+{
+    ApplyKeys(ParseLines(content));
+}
+
 void RefreshControlFile()
 {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length = GetEnvironmentVariableW(L"SIMCAM_CONTROL", path, MAX_PATH + 1);
-    std::wstring name = length > 0 && length <= MAX_PATH ? std::wstring(path, length) : std::wstring();
-
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    const bool exists = !name.empty() && GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) &&
-                        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    const uint64_t size = exists ? (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
-    if (Watch.everRead && name == Watch.path && exists == Watch.exists && size == Watch.size &&
-        (!exists || CompareFileTime(&data.ftLastWriteTime, &Watch.written) == 0))
+    const std::wstring name = EnvironmentPath(L"SIMCAM_CONTROL");
+    PathState state = QueryPath(name);
+    const bool exists = state.exists && !state.folder;
+    if (!exists)
+        state = PathState{};
+    if (Watch.everRead && name == Watch.path && exists == Watch.exists && state.size == Watch.size &&
+        state.written == Watch.written)
         return;
 
     std::string content;
@@ -238,8 +234,8 @@ void RefreshControlFile()
         return;  // try again at the next call
     Watch.path = name;
     Watch.exists = exists;
-    Watch.size = size;
-    Watch.written = exists ? data.ftLastWriteTime : FILETIME{};
+    Watch.size = state.size;
+    Watch.written = state.written;
     Watch.everRead = true;
-    ApplyKeys(ParseLines(content));
+    ApplyControlText(content);
 }

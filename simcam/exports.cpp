@@ -1,11 +1,9 @@
 // The nine calls of DUOCAPI.dll. Each one takes the library lock, picks up a changed control file,
-// checks its arguments, does its work and writes its trace line.
-#include <algorithm>
+// has the library's core do its work and writes its trace line.
 #include <cinttypes>
-#include <cmath>
-#include <cstring>
 
 #include "camera/duocapi.h"
+#include "simcam/platform.h"
 #include "simcam/simcam.h"
 
 namespace {
@@ -21,127 +19,6 @@ struct CallScope {
     }
     ~CallScope() { LeaveCriticalSection(&Lock); }
 };
-
-// Compressed preview over the link: the camera's own compression shrinks a frame to about this part
-// of its raw size at the given quality.
-uint32_t CompressedTransfer(uint64_t rawBytes, int32_t quality)
-{
-    const double ratio = 0.04 + 0.20 * std::min(std::max(quality, 0), 100) / 100.0;
-    return static_cast<uint32_t>(std::max<double>(1.0, std::floor(rawBytes * ratio)));
-}
-
-// One frame of the current mode into the caller's buffer; 0 and the byte count on success.
-int32_t FetchFrame(void* buffer, uint32_t capacity, uint32_t* count)
-{
-    if (!Device.open || Device.lost)
-        return 1;
-    if (!Outside.present) {
-        Device.lost = true;
-        return 1;
-    }
-    if (Outside.failFetches > 0) {
-        --Outside.failFetches;
-        return 1;
-    }
-    const int32_t mode = Device.values[CtlStreamMode];
-    if (!buffer || mode == 0)
-        return 1;
-    const int sensor = Device.sensor;
-    FrameGeometry g{};
-    if (!ResolveGeometry(sensor, &g))
-        return 1;
-    const int32_t* v = Device.sensors[sensor].values;
-    const int32_t format = v[CtlFormat];
-    const bool preview = mode == 1;
-    // The test pattern stays exactly the pattern: no guide on it.
-    const bool overlay = preview && v[CtlOverlay] != 0 && !Outside.pattern;
-    static WorkImage image;
-
-    if (format == FormatMjpg) {
-        const uint64_t raw = static_cast<uint64_t>(g.destWidth) * g.destHeight * (SensorModels[sensor].colour ? 3 : 1);
-        const double due = NextFrameDue(FramePeriod(CompressedTransfer(raw, v[CtlCompressionQuality])));
-        RenderFrame(sensor, g, due, image);
-        if (overlay)
-            DrawOverlay(sensor, g, due, 0, nullptr, &image);
-        static std::vector<uint8_t> jpeg;
-        if (!EncodeJpeg(image.pixels.data(), image.width, image.height, image.channels,
-                        std::max(1, v[CtlCompressionQuality]), jpeg))
-            return 1;
-        WaitUntil(due);
-        Device.transferSize = static_cast<uint32_t>(jpeg.size());
-        if (jpeg.size() > capacity)
-            return 1;
-        memcpy(buffer, jpeg.data(), jpeg.size());
-        *count = static_cast<uint32_t>(jpeg.size());
-        return 0;
-    }
-
-    const uint64_t bytes = static_cast<uint64_t>(g.destWidth) * g.destHeight * BytesPerPixel(format);
-    if (bytes == 0 || bytes > capacity)
-        return 1;
-    const uint32_t transfer = preview && v[CtlCompressedTx] ? CompressedTransfer(bytes, v[CtlCompressionQuality])
-                                                            : static_cast<uint32_t>(bytes);
-    const double due = NextFrameDue(FramePeriod(transfer));
-    RenderFrame(sensor, g, due, image);
-    ConvertFrame(image, format, static_cast<uint8_t*>(buffer));
-    if (overlay)
-        DrawOverlay(sensor, g, due, format, static_cast<uint8_t*>(buffer), nullptr);
-    WaitUntil(due);
-    Device.transferSize = transfer;
-    *count = static_cast<uint32_t>(bytes);
-    return 0;
-}
-
-// Result codes of an iris request.
-constexpr int32_t IrisProduced = 0;
-constexpr int32_t IrisNoEye = 1;
-constexpr int32_t IrisBadRequest = 2;
-constexpr int32_t IrisUnavailable = 3;
-
-constexpr int32_t IrisWidth = IrisRequestWidth;
-constexpr int32_t IrisHeight = IrisRequestHeight;
-
-int32_t AnswerIrisRequest(IrisImageRequest* request)
-{
-    request->CropX = request->CropY = 0;
-    request->Circle1X = request->Circle1Y = request->Circle1Radius = 0;
-    request->Circle2X = request->Circle2Y = request->Circle2Radius = 0;
-    if (Outside.failIris) {
-        request->Result = IrisUnavailable;
-        return 1;
-    }
-    const int32_t w = request->SourceWidth;
-    const int32_t h = request->SourceHeight;
-    if (!request->SourceBits || !request->DestBits || request->DestWidth != IrisWidth ||
-        request->DestHeight != IrisHeight || w < IrisWidth || h < IrisHeight || w > MaxFrameSide || h > MaxFrameSide) {
-        request->Result = IrisBadRequest;
-        return 1;
-    }
-    IrisFinding found{};
-    if (!FindIris(request->SourceBits, w, h, &found)) {
-        request->Result = IrisNoEye;
-        return 0;
-    }
-    // The 640 x 480 area centred on the iris, moved inside the still where the iris lies near a border.
-    const int32_t cropX = std::min(std::max(static_cast<int32_t>(std::lround(found.irisX)) - IrisWidth / 2, 0), w - IrisWidth);
-    const int32_t cropY = std::min(std::max(static_cast<int32_t>(std::lround(found.irisY)) - IrisHeight / 2, 0), h - IrisHeight);
-    for (int32_t y = 0; y < IrisHeight; ++y) {
-        // Both pictures are bottom-up: row y from the top of the area is row h - 1 - (cropY + y) of the still.
-        const uint8_t* from = request->SourceBits + static_cast<size_t>(h - 1 - (cropY + y)) * w + cropX;
-        uint8_t* to = request->DestBits + static_cast<size_t>(IrisHeight - 1 - y) * IrisWidth;
-        memcpy(to, from, IrisWidth);
-    }
-    request->CropX = cropX;
-    request->CropY = cropY;
-    request->Circle1X = static_cast<int32_t>(std::lround(found.pupilX)) - cropX;
-    request->Circle1Y = static_cast<int32_t>(std::lround(found.pupilY)) - cropY;
-    request->Circle1Radius = static_cast<int32_t>(std::lround(found.pupilRadius));
-    request->Circle2X = static_cast<int32_t>(std::lround(found.irisX)) - cropX;
-    request->Circle2Y = static_cast<int32_t>(std::lround(found.irisY)) - cropY;
-    request->Circle2Radius = static_cast<int32_t>(std::lround(found.irisRadius));
-    request->Result = IrisProduced;
-    return 0;
-}
 
 std::string SavedNote(const wchar_t* path, const std::wstring& saved)
 {
@@ -166,14 +43,7 @@ extern "C" {
 int32_t DUOAPI DuoOpen(void)
 {
     CallScope scope;
-    int32_t status = 0;
-    if (!Outside.present) {
-        status = 1;
-    } else if (!Device.open || Device.lost) {
-        // A new session finds the camera in its power-on state.
-        Device.open = true;
-        ResetDevice();
-    }
+    const int32_t status = OpenDevice();
     TraceLine("DuoOpen -> %d", status);
     return status;
 }
@@ -181,9 +51,7 @@ int32_t DUOAPI DuoOpen(void)
 int32_t DUOAPI DuoClose(void)
 {
     CallScope scope;
-    Device.open = false;
-    Device.lost = false;
-    Device.values[CtlStreamMode] = 0;
+    CloseDevice();
     TraceLine("DuoClose -> 0");
     return 0;
 }
@@ -192,7 +60,7 @@ int32_t DUOAPI DuoGetImage(void* buffer, uint32_t capacity, uint32_t* count)
 {
     CallScope scope;
     uint32_t written = 0;
-    const int32_t status = FetchFrame(buffer, capacity, &written);
+    const int32_t status = DeliverFrame(buffer, capacity, &written);
     if (count)
         *count = status == 0 ? written : 0;
     if (status == 0)
@@ -220,16 +88,7 @@ int32_t DUOAPI DuoDecompressMjpg(void* dest, uint32_t destCapacity, const void* 
                                  int32_t format)
 {
     CallScope scope;
-    int32_t status = 1;
-    const int bpp = BytesPerPixel(format);
-    static WorkImage image;
-    if (dest && jpeg && bpp > 0 && DecodeJpeg(static_cast<const uint8_t*>(jpeg), jpegLength, image)) {
-        const uint64_t bytes = static_cast<uint64_t>(image.width) * image.height * bpp;
-        if (bytes <= destCapacity) {
-            ConvertFrame(image, format, static_cast<uint8_t*>(dest));
-            status = 0;
-        }
-    }
+    const int32_t status = DecompressFrame(dest, destCapacity, jpeg, jpegLength, format);
     TraceLine("DuoDecompressMjpg capacity=%u length=%u format=%d -> %d", destCapacity, jpegLength, format, status);
     return status;
 }

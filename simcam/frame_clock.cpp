@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simcam/platform.h"
 #include "simcam/simcam.h"
 
 namespace {
@@ -20,34 +21,26 @@ struct ClockState {
 };
 ClockState Clock;
 
-double CounterFrequency()
-{
-    static double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    return frequency;
-}
-
-LONGLONG LoadTime()
-{
-    static LONGLONG origin = [] {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return now.QuadPart;
-    }();
-    return origin;
-}
+// A clock set by tests stands still between settings and jumps to the end of every wait.
+bool ClockIsSet = false;
+double SetSeconds = 0;
 
 }  // namespace
 
 double ClockSeconds()
 {
-    const LONGLONG origin = LoadTime();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - origin) / CounterFrequency();
+    return ClockIsSet ? SetSeconds : SystemSeconds();
+}
+
+void SetClockSeconds(double seconds)
+{
+    ClockIsSet = true;
+    SetSeconds = seconds;
+}
+
+void UseSystemClock()
+{
+    ClockIsSet = false;
 }
 
 void StartFrameClock()
@@ -86,13 +79,15 @@ double NextFrameDue(double period)
 
 void WaitUntil(double seconds)
 {
+    if (ClockIsSet) {
+        SetSeconds = std::max(SetSeconds, seconds);
+        return;
+    }
     for (;;) {
         const double remaining = seconds - ClockSeconds();
         if (remaining <= 0)
             return;
-        if (remaining > 0.002)
-            Sleep(static_cast<DWORD>((remaining - 0.001) * 1000.0));
-        else
-            Sleep(0);
+        // Short of the end, give the processor away only for a moment, so as not to oversleep.
+        SleepSeconds(remaining > 0.002 ? remaining - 0.001 : 0);
     }
 }

@@ -270,7 +270,15 @@ struct Decoder {
     uint32_t bits = 0;
     int bitCount = 0;
     bool hitMarker = false;
+    int zerosFed = 0;   // bytes made up behind the end of the segment's data
 };
+
+// The reader looks at most four bytes ahead. Once it has made up more than twice that, a block used
+// bits that are not in the data: the data was cut short, and decoding on would only paint zeros for
+// as long as the frame header claims (up to the largest frame, from a few bytes).
+constexpr int LookaheadBytes = 4;
+// Quantised DC values of 8-bit samples stay far inside this; beyond it the data is corrupt.
+constexpr int LargestDc = 32767;
 
 bool ReadWord(Decoder& d, int* value)
 {
@@ -285,7 +293,9 @@ void FillBits(Decoder& d)
 {
     while (d.bitCount <= 24) {
         uint32_t byte = 0;
-        if (!d.hitMarker && d.pos < d.length) {
+        if (d.hitMarker || d.pos >= d.length) {
+            ++d.zerosFed;
+        } else {
             byte = d.data[d.pos];
             if (byte == 0xff) {
                 const uint8_t next = d.pos + 1 < d.length ? d.data[d.pos + 1] : 0xd9;
@@ -294,6 +304,7 @@ void FillBits(Decoder& d)
                 } else {
                     d.hitMarker = true;  // a marker ends the segment; feed zeros from here
                     byte = 0;
+                    ++d.zerosFed;
                 }
             } else {
                 ++d.pos;
@@ -460,10 +471,13 @@ bool DecodeBlock(Decoder& d, Component& c, int blockX, int blockY)
     const HuffmanDecode& dcTable = d.dc[c.dcTable];
     const HuffmanDecode& acTable = d.ac[c.acTable];
     int coefficients[64] = {};
+    bool acPresent = false;
     int symbol = 0;
     if (!DecodeSymbol(d, dcTable, &symbol) || symbol > 11)
         return false;
     c.previousDc += Extend(GetBits(d, symbol), symbol);
+    if (c.previousDc > LargestDc || c.previousDc < -LargestDc)
+        return false;
     const uint16_t* q = d.quant[c.quant];
     coefficients[0] = c.previousDc * q[0];
     for (int k = 1; k < 64;) {
@@ -481,10 +495,27 @@ bool DecodeBlock(Decoder& d, Component& c, int blockX, int blockY)
         if (k > 63)
             return false;
         coefficients[ZigZag[k]] = Extend(GetBits(d, size), size) * q[ZigZag[k]];
+        acPresent = true;
         ++k;
     }
-    // Inverse transform, rows then columns.
+    if (d.zerosFed > 2 * LookaheadBytes)
+        return false;
     const CosineBasis& b = Basis();
+    const size_t stride = static_cast<size_t>(c.blocksWide) * 8;
+    uint8_t* out = &c.plane[static_cast<size_t>(blockY) * 8 * stride + static_cast<size_t>(blockX) * 8];
+    auto clampSample = [](float s) {
+        const int value = static_cast<int>(std::lround(s + 128.0f));
+        return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+    };
+    if (!acPresent) {
+        // A flat block (most of them in smooth pictures): the transform below would add only zeros
+        // to the DC term, so this is the same value it gives, computed once.
+        const uint8_t flat = clampSample(b.m[0][0] * (b.m[0][0] * static_cast<float>(coefficients[0])));
+        for (int y = 0; y < 8; ++y)
+            memset(out + y * stride, flat, 8);
+        return true;
+    }
+    // Inverse transform, rows then columns.
     float temp[64];
     for (int v = 0; v < 8; ++v)
         for (int x = 0; x < 8; ++x) {
@@ -493,15 +524,12 @@ bool DecodeBlock(Decoder& d, Component& c, int blockX, int blockY)
                 s += b.m[u][x] * static_cast<float>(coefficients[v * 8 + u]);
             temp[v * 8 + x] = s;
         }
-    const size_t stride = static_cast<size_t>(c.blocksWide) * 8;
-    uint8_t* out = &c.plane[static_cast<size_t>(blockY) * 8 * stride + static_cast<size_t>(blockX) * 8];
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             float s = 0;
             for (int v = 0; v < 8; ++v)
                 s += b.m[v][y] * temp[v * 8 + x];
-            const int value = static_cast<int>(std::lround(s + 128.0f));
-            out[y * stride + x] = static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+            out[y * stride + x] = clampSample(s);
         }
     return true;
 }
@@ -512,6 +540,7 @@ bool Restart(Decoder& d, Component* const* scan, int count)
     d.bits = 0;
     d.bitCount = 0;
     d.hitMarker = false;
+    d.zerosFed = 0;
     while (d.pos + 1 < d.length && !(d.data[d.pos] == 0xff && d.data[d.pos + 1] >= 0xd0 && d.data[d.pos + 1] <= 0xd7))
         ++d.pos;
     if (d.pos + 1 >= d.length)
@@ -554,6 +583,7 @@ bool ReadScan(Decoder& d, int segment)
     d.bits = 0;
     d.bitCount = 0;
     d.hitMarker = false;
+    d.zerosFed = 0;
 
     int done = 0;
     if (count == 1) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "simcam/platform.h"
 #include "simcam/simcam.h"
 
 namespace {
@@ -12,22 +13,14 @@ namespace {
 // The folder is listed again when its modification time changes (a file added, removed or renamed)
 // and at least this often, so that files rewritten in place show up too.
 constexpr double RelistSeconds = 1.0;
-// Bitmap headers the reader knows: BITMAPINFOHEADER and its V4 and V5 successors.
-constexpr uint32_t FileHeaderBytes = 14;
-constexpr uint32_t LargestInfoHeader = 124;
-
-struct ListedFile {
-    std::wstring name;
-    uint64_t size;
-    FILETIME written;
-};
+using ListedFile = FolderEntry;
 
 struct PlaybackState {
     uint32_t round = 0;              // Outside.playbackChanges this playback began with
     std::wstring folder;             // folder of the listing below
     std::vector<ListedFile> files;   // its .bmp files, in name order
     double listedAt = -1e9;
-    FILETIME folderWritten{};        // the folder's modification time at the listing
+    uint64_t folderWritten = 0;      // the folder's modification time at the listing
     size_t position = 0;             // file of the next frame
     // The picture read last, kept while its file stays the same.
     ListedFile cachedFile{};
@@ -37,133 +30,40 @@ struct PlaybackState {
 };
 PlaybackState Playback;
 
-bool EndsWithBmp(const wchar_t* name)
+bool EndsWithBmp(const std::wstring& name)
 {
-    const size_t length = wcslen(name);
-    return length > 4 && CompareStringOrdinal(name + length - 4, 4, L".bmp", 4, TRUE) == CSTR_EQUAL;
+    return name.size() > 4 && CompareIgnoringCase(name.substr(name.size() - 4), L".bmp") == 0;
 }
 
-void ListFolder(const std::wstring& folder, std::vector<ListedFile>& files)
+// The folder's .bmp files in name order, without regard to case.
+std::vector<ListedFile> ListStills(const std::wstring& folder)
 {
-    files.clear();
-    std::wstring pattern = folder;
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
-        pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        if (!EndsWithBmp(found.cFileName))
-            continue;
-        files.push_back({found.cFileName, (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
-                         found.ftLastWriteTime});
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
-        return CompareStringOrdinal(a.name.c_str(), static_cast<int>(a.name.size()), b.name.c_str(),
-                                    static_cast<int>(b.name.size()), TRUE) == CSTR_LESS_THAN;
-    });
+    std::vector<ListedFile> files = ListFolder(folder);
+    files.erase(std::remove_if(files.begin(), files.end(), [](const ListedFile& f) { return !EndsWithBmp(f.name); }),
+                files.end());
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return CompareIgnoringCase(a.name, b.name) < 0; });
+    return files;
 }
 
-uint32_t Read32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// Reads `count` bytes at `offset`; false unless all of them arrive.
-bool ReadAt(HANDLE file, uint64_t offset, uint8_t* bytes, size_t count)
+// Reads a BMP file through the reader of recorded stills.
+bool ReadGreyBmpFile(const std::wstring& path, RecordedPicture* picture)
 {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+    uint64_t size = 0;
+    ReadableFile* file = OpenReadable(path, &size);
+    if (!file)
         return false;
-    size_t done = 0;
-    while (done < count) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 24));
-        DWORD got = 0;
-        if (!ReadFile(file, bytes + done, chunk, &got, nullptr) || got == 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
-// An 8-bit uncompressed BMP as top-down grey (palette entries turned to luma). Everything the file
-// claims is checked against its real size before anything is read or allocated.
-bool ReadGreyBmp(const std::wstring& path, RecordedPicture* picture)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = false;
-    do {
-        LARGE_INTEGER size;
-        if (!GetFileSizeEx(file, &size) || size.QuadPart < FileHeaderBytes + 40)
-            break;
-        const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
-        uint8_t header[FileHeaderBytes + LargestInfoHeader] = {};
-        const size_t headerBytes = static_cast<size_t>(std::min<uint64_t>(sizeof(header), fileSize));
-        if (!ReadAt(file, 0, header, headerBytes) || header[0] != 'B' || header[1] != 'M')
-            break;
-        const uint32_t pixelsAt = Read32(header + 10);
-        const uint32_t infoSize = Read32(header + 14);
-        if (infoSize != 40 && infoSize != 108 && infoSize != 124)
-            break;
-        if (FileHeaderBytes + infoSize > headerBytes)
-            break;
-        const int32_t width = static_cast<int32_t>(Read32(header + 18));
-        const int32_t rawHeight = static_cast<int32_t>(Read32(header + 22));
-        const uint16_t planes = Read16(header + 26);
-        const uint16_t bits = Read16(header + 28);
-        const uint32_t compression = Read32(header + 30);
-        uint32_t colours = Read32(header + 46);
-        if (planes != 1 || bits != 8 || compression != BI_RGB || colours > 256)
-            break;
-        if (colours == 0)
-            colours = 256;
-        // The smallest picture resampling can work with, the largest the camera delivers.
-        if (rawHeight == INT32_MIN || width < 2 || width > MaxFrameSide)
-            break;
-        const bool topDown = rawHeight < 0;
-        const int32_t height = topDown ? -rawHeight : rawHeight;
-        if (height < 2 || height > MaxFrameSide || static_cast<int64_t>(width) * height > MaxFramePixels)
-            break;
-        const uint64_t paletteAt = FileHeaderBytes + infoSize;
-        const uint64_t stride = (static_cast<uint64_t>(width) + 3) & ~3ull;
-        const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
-        if (paletteAt + 4ull * colours > fileSize || pixelsAt < paletteAt || pixelsAt > fileSize ||
-            pixelBytes > fileSize - pixelsAt)
-            break;
-        uint8_t palette[256 * 4] = {};
-        if (!ReadAt(file, paletteAt, palette, 4u * colours))
-            break;
-        uint8_t grey[256] = {};  // indices beyond the palette are black
-        for (uint32_t i = 0; i < colours; ++i)
-            grey[i] = static_cast<uint8_t>((29 * palette[4 * i] + 150 * palette[4 * i + 1] + 77 * palette[4 * i + 2] + 128) >> 8);
-        std::vector<uint8_t> rows(static_cast<size_t>(pixelBytes));
-        if (!ReadAt(file, pixelsAt, rows.data(), rows.size()))
-            break;
-        picture->width = width;
-        picture->height = height;
-        picture->grey.resize(static_cast<size_t>(width) * height);
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* from = rows.data() + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
-            uint8_t* to = picture->grey.data() + static_cast<size_t>(y) * width;
-            for (int32_t x = 0; x < width; ++x)
-                to[x] = grey[from[x]];
-        }
-        ok = true;
-    } while (false);
-    CloseHandle(file);
+    const ByteSource source{size, [file](uint64_t offset, uint8_t* bytes, size_t count) {
+                                return ReadAt(file, offset, bytes, count);
+                            }};
+    const bool ok = ReadGreyBmp(source, picture);
+    CloseReadable(file);
     return ok;
 }
 
 bool Same(const ListedFile& a, const ListedFile& b)
 {
-    return a.name == b.name && a.size == b.size && CompareFileTime(&a.written, &b.written) == 0;
+    return a.name == b.name && a.size == b.size && a.written == b.written;
 }
 
 bool KnownUnusable(const ListedFile& file)
@@ -189,13 +89,11 @@ const RecordedPicture* NextRecordedPicture()
         Playback.folder = Outside.playback;
         Playback.round = Outside.playbackChanges;
     }
-    WIN32_FILE_ATTRIBUTE_DATA folder{};
-    const bool folderSeen = GetFileAttributesExW(Playback.folder.c_str(), GetFileExInfoStandard, &folder) != 0;
-    if (now - Playback.listedAt >= RelistSeconds ||
-        (folderSeen && CompareFileTime(&folder.ftLastWriteTime, &Playback.folderWritten) != 0)) {
-        ListFolder(Playback.folder, Playback.files);
+    const PathState folder = QueryPath(Playback.folder);
+    if (now - Playback.listedAt >= RelistSeconds || (folder.exists && folder.written != Playback.folderWritten)) {
+        Playback.files = ListStills(Playback.folder);
         Playback.listedAt = now;
-        Playback.folderWritten = folderSeen ? folder.ftLastWriteTime : FILETIME{};
+        Playback.folderWritten = folder.exists ? folder.written : 0;
     }
     const size_t count = Playback.files.size();
     for (size_t tried = 0; tried < count; ++tried) {
@@ -205,11 +103,8 @@ const RecordedPicture* NextRecordedPicture()
             return &Playback.cached;
         if (KnownUnusable(file))
             continue;
-        std::wstring path = Playback.folder;
-        if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
-            path += L'\\';
         RecordedPicture picture;
-        if (ReadGreyBmp(path + file.name, &picture)) {
+        if (ReadGreyBmpFile(JoinPath(Playback.folder, file.name), &picture)) {
             Playback.cached = std::move(picture);
             Playback.cachedFile = file;
             Playback.cachedUsable = true;

@@ -1,10 +1,9 @@
 // Inner records and routines of the simulated dual-sensor camera, shared by the modules of DUOCAPI.dll.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,18 @@ int BytesPerPixel(int32_t format);
 // picture) in pixels: every buffer the library allocates stays bounded, also in a 32-bit process.
 constexpr int32_t MaxFrameSide = 16384;
 constexpr int64_t MaxFramePixels = 32ll * 1024 * 1024;
+
+// ---------------------------------------------------------------------------------------------------
+// The calls of the library without lock and trace (calls.cpp); DUOCAPI.dll wraps them in its exports.
+
+// A new session finds the camera in its power-on state; fails while the camera is unplugged.
+int32_t OpenDevice();
+void CloseDevice();
+// One frame of the current mode into the caller's buffer; 0 and the byte count on success.
+int32_t DeliverFrame(void* buffer, uint32_t capacity, uint32_t* count);
+// Decodes JPEG data into a frame of format 2, 4 or 6; 1 when it is no JPEG the decoder knows or the
+// picture does not fit the capacity.
+int32_t DecompressFrame(void* dest, uint32_t capacity, const void* jpeg, uint32_t length, int32_t format);
 
 // ---------------------------------------------------------------------------------------------------
 // Controls (device.cpp).
@@ -157,20 +168,18 @@ extern ControlFileState Outside;
 
 // Re-reads the control file when its name, size or modification time changed.
 void RefreshControlFile();
-
-// ---------------------------------------------------------------------------------------------------
-// Trace (trace.cpp).
-
-// Appends one line (without its line end) to the trace file, if one is named.
-void TraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// UTF-8 form of a wide text, for the trace.
-std::string Utf8(const wchar_t* text);
+// Takes the text of a control file as if it had just been read (a changed file is read through this).
+void ApplyControlText(const std::string& content);
 
 // ---------------------------------------------------------------------------------------------------
 // Frame clock (frame_clock.cpp).
 
-// Seconds since the library was loaded (performance counter).
+// Seconds on the library clock: the system's monotonic clock, or the time that a test set.
 double ClockSeconds();
+// For tests: the library clock stands at `seconds` from now on and moves only when set again or when
+// the library waits (the wait ends at once, with the clock at its end). UseSystemClock undoes it.
+void SetClockSeconds(double seconds);
+void UseSystemClock();
 // Restarts the frame clock: streaming (re)started, the first frame is due one period from now.
 void StartFrameClock();
 // Chooses the next frame of a stream whose frames take `period` seconds: returns the time at which it
@@ -242,16 +251,6 @@ bool EncodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channe
 bool DecodeJpeg(const uint8_t* data, size_t length, WorkImage& image);
 
 // ---------------------------------------------------------------------------------------------------
-// Image files (image_files.cpp).
-
-// Writes `bytes` to `path` atomically without destroying an earlier, different file of that name;
-// savedPath receives the name actually used. 0 on success.
-int32_t SaveWithoutOverwrite(const wchar_t* path, const std::vector<uint8_t>& bytes, std::wstring* savedPath);
-// Bytes of a BMP file: file header, the bitmap info as given, the rows padded to four bytes. 0 on success.
-int32_t BuildBmpFile(const void* bits, uint32_t imageSize, const BITMAPINFO* info, uint32_t infoSize,
-                     std::vector<uint8_t>& file);
-
-// ---------------------------------------------------------------------------------------------------
 // Iris finder (iris_finder.cpp, declared in iris_finder.h) and recorded stills (playback.cpp).
 
 // A recorded still as top-down 8-bit grey.
@@ -260,6 +259,35 @@ struct RecordedPicture {
     int32_t height = 0;
     std::vector<uint8_t> grey;
 };
+// Bytes of a file or of memory, read at any offset; readAt is false unless all `count` bytes arrive.
+struct ByteSource {
+    uint64_t size;
+    std::function<bool(uint64_t offset, uint8_t* bytes, size_t count)> readAt;
+};
+// An uncompressed 8-bit BMP as top-down grey (palette colours become their luma, indices beyond the
+// palette black); false for anything else, or a file whose header claims more than it holds.
+bool ReadGreyBmp(const ByteSource& file, RecordedPicture* picture);
 // The recorded picture of the next frame (each call moves on to the next file) while the control file
 // names a playback folder with a usable file; null otherwise. Valid until the next call.
 const RecordedPicture* NextRecordedPicture();
+
+#ifdef _WIN32
+// ---------------------------------------------------------------------------------------------------
+// Parts that exist only in the Windows library: the trace, still files and the iris request record.
+#include <windows.h>
+
+#include "camera/duocapi.h"
+
+// Appends one line (without its line end) to the trace file, if one is named (trace.cpp).
+void TraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes `bytes` to `path` atomically without destroying an earlier, different file of that name;
+// savedPath receives the name actually used. 0 on success (image_files.cpp).
+int32_t SaveWithoutOverwrite(const wchar_t* path, const std::vector<uint8_t>& bytes, std::wstring* savedPath);
+// Bytes of a BMP file: file header, the bitmap info as given, the rows padded to four bytes. 0 on success.
+int32_t BuildBmpFile(const void* bits, uint32_t imageSize, const BITMAPINFO* info, uint32_t infoSize,
+                     std::vector<uint8_t>& file);
+
+// Finds the eye in the still of a request and fills its answer (iris_request.cpp); the status of the call.
+int32_t AnswerIrisRequest(IrisImageRequest* request);
+#endif

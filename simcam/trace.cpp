@@ -3,26 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "simcam/platform.h"
 #include "simcam/simcam.h"
-
-std::string Utf8(const wchar_t* text)
-{
-    if (!text)
-        return "(null)";
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1)
-        return std::string();
-    std::string result(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &result[0], bytes, nullptr, nullptr);
-    result.resize(static_cast<size_t>(bytes - 1));
-    return result;
-}
 
 void TraceLine(const char* format, ...)
 {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length = GetEnvironmentVariableW(L"SIMCAM_TRACE", path, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
+    const std::wstring path = EnvironmentPath(L"SIMCAM_TRACE");
+    if (path.empty())
         return;
 
     char line[2048];
@@ -38,7 +25,7 @@ void TraceLine(const char* format, ...)
 
     // Opened per line: the file may be moved or removed between calls, and every line must be on disk
     // before the call returns.
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;

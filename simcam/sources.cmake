@@ -1,0 +1,19 @@
+# Sources of the simulated camera's core that build on every platform: the Windows library and the
+# native build of fuzz/ both take them from here. Paths are relative to this folder.
+set(SIMCAM_PORTABLE_SOURCES
+  calls.cpp
+  device.cpp
+  control_file.cpp
+  frame_clock.cpp
+  scene.cpp
+  render.cpp
+  playback.cpp
+  bmp_reader.cpp
+  jpeg.cpp
+  iris_finder.cpp
+)
+# The eye painter and the evaluation set drawn from it.
+set(SIMCAM_EYES_SOURCES
+  eye_painter.cpp
+  eye_samples.cpp
+)
