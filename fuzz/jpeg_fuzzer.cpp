@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     constexpr int32_t Formats[] = {FormatBgr24, FormatRgb565, FormatGrey8};
     for (int i = 0; i < 3; ++i) {
         const uint64_t needed = decodes ? static_cast<uint64_t>(image.width) * image.height * BytesPerPixel(Formats[i]) : 0;
-        uint64_t capacity = drawn % (1u << 20);
+        // Around what the picture needs: a capacity far larger would only cost the fuzzer time.
+        uint64_t capacity = drawn % (2 * needed + 64);
         if ((drawn >> 28) % 3 == static_cast<uint32_t>(i) && needed > 0)
             capacity = needed;
         else if ((drawn >> 28) % 3 == static_cast<uint32_t>((i + 1) % 3) && needed > 0)

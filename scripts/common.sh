@@ -14,6 +14,8 @@ OCUVANT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     wine wine64 xvfb xauth cmake make googletest imagemagick python3 python3-pil
+    # The native build of the camera library's core: clang with libFuzzer and the sanitizers.
+    clang libclang-rt-14-dev
 )
 
 ocu_log() {
@@ -77,6 +79,21 @@ ocu_build() {
     [ ${#targets[@]} -gt 0 ] && target_args=(--target "${targets[@]}")
     # To the error output, so that what a script prints on its standard output is its answer alone.
     cmake --build "$dir" --parallel "$(nproc)" "${target_args[@]}" >&2 || ocu_die "building $arch failed"
+}
+
+# ocu_build_native: the camera library's core built natively with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer (fuzz/CMakeLists.txt) in $OCUVANT_BUILD_ROOT/native: the fuzz targets and
+# the core's in-process tests.
+ocu_build_native() {
+    local dir=$OCUVANT_BUILD_ROOT/native
+    mkdir -p "$dir"
+    ocu_log "configuring $dir"
+    cmake -S "$OCUVANT_ROOT/fuzz" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ >"$dir/configure.log" 2>&1 || {
+        cat "$dir/configure.log" >&2
+        ocu_die "configuring the native build failed"
+    }
+    ocu_log "building $dir"
+    cmake --build "$dir" --parallel "$(nproc)" >&2 || ocu_die "building the native build failed"
 }
 
 # Environment for Wine in the prefix $1: 64-bit, quiet, and without the Mono and Gecko installers

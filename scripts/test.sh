@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test from a clean clone on a Debian 12 machine: installs what is missing, builds both
-# targets, checks the 32-bit build's binaries, then runs CTest in the 64-bit build under Wine on a
+# targets, checks the 32-bit build's binaries, runs the native sanitizer build of the camera library's
+# core (fuzz/), then runs CTest in the 64-bit build under Wine on a
 # private virtual display with one persistent wineserver, and stops both whatever happens.
 # Extra arguments go to ctest (e.g. -R e2e, -L unit). Exits non-zero when anything fails.
 set -euo pipefail
@@ -18,6 +19,12 @@ i686_dll=()
 [ -f "$i686_bin/DUOCAPI.dll" ] && i686_dll=(--dll "$i686_bin/DUOCAPI.dll")
 "$OCUVANT_PYTHON" "$OCUVANT_ROOT/tests/e2e/check_binaries.py" --objdump i686-w64-mingw32-objdump \
     --machine i386 --exe "$i686_bin/Ocuvant.exe" "${i686_dll[@]}" || status=1
+
+# The camera library's core natively under the sanitizers: its in-process tests, and every committed
+# fuzz seed and regression input replayed once through its fuzz target. Needs no display.
+ocu_build_native
+ocu_log "running the native tests in $OCUVANT_BUILD_ROOT/native"
+(cd "$OCUVANT_BUILD_ROOT/native" && ctest --output-on-failure --no-tests=ignore "$@") || status=1
 
 trap ocu_stop_session EXIT
 trap 'exit 130' INT
