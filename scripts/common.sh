@@ -14,8 +14,9 @@ OCUVANT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     wine wine64 xvfb xauth cmake make googletest imagemagick python3 python3-pil
-    # The native build of the camera library's core: clang with libFuzzer and the sanitizers.
-    clang libclang-rt-14-dev
+    # The native build of the camera library's core: clang with libFuzzer and the sanitizers; libjpeg's
+    # encoder for the samplings that PIL does not write, in the comparison of our JPEG decoder.
+    clang libclang-rt-14-dev libjpeg-turbo-progs
 )
 
 ocu_log() {

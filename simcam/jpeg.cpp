@@ -621,8 +621,8 @@ bool ReadScan(Decoder& d, int segment)
     return true;
 }
 
-// Chroma brought to full size. Half width and height use the smooth (triangle) upsampling that
-// common decoders apply; other ratios repeat samples.
+// Chroma brought to full size. Half width, half height or both use the smooth (triangle) upsampling
+// that common decoders apply; other ratios repeat samples, as those decoders do too.
 std::vector<uint8_t> Upsample(const Decoder& d, const Component& c)
 {
     const int w = d.width;
@@ -668,6 +668,15 @@ std::vector<uint8_t> Upsample(const Decoder& d, const Component& c)
                     value = col == 0 ? at(col, y) : (here + at(col - 1, y) + 1) >> 2;
                 o[x] = static_cast<uint8_t>(value);
             }
+        }
+    } else if (fx == 1 && fy == 2 && c.height >= 2) {
+        for (int y = 0; y < h; ++y) {
+            const int row = y / 2;
+            const int neighbour = (y & 1) ? row + 1 : row - 1;
+            const int bias = (y & 1) ? 2 : 1;
+            uint8_t* o = &out[static_cast<size_t>(y) * w];
+            for (int x = 0; x < w; ++x)
+                o[x] = static_cast<uint8_t>((at(x, row) * 3 + at(x, neighbour) + bias) >> 2);
         }
     } else {
         for (int y = 0; y < h; ++y)
