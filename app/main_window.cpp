@@ -235,12 +235,14 @@ int RunApplication(HINSTANCE instance, int showCommand)
     if (!CreateMainWindow(instance, showCommand))
         return 0;
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    MSG message{};
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
         if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
-    return static_cast<int>(message.wParam);
+    // Only WM_QUIT carries the exit code; a loop that broke down (-1) did not end as asked.
+    return got == 0 ? static_cast<int>(message.wParam) : 1;
 }

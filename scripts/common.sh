@@ -13,11 +13,14 @@ OCUVANT_PYTHON=/usr/bin/python3
 OCUVANT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
     binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-    wine wine64 xvfb xauth cmake make googletest imagemagick python3 python3-pil
+    wine wine64 fonts-wine xvfb xauth cmake make googletest imagemagick python3 python3-pil
     # The native build of the camera library's core: clang with libFuzzer and the sanitizers; libjpeg's
     # encoder for the samplings that PIL does not write, in the comparison of our JPEG decoder.
     clang libclang-rt-14-dev libjpeg-turbo-progs
 )
+# Wine's own fonts (Marlett for the caption buttons, Tahoma, the bitmap system fonts), as fonts-wine
+# installs them. This Wine looks for them elsewhere, so every prefix gets them in its Fonts folder.
+OCU_WINE_FONTS=/usr/share/wine/fonts
 
 ocu_log() {
     printf '== %s\n' "$*" >&2
@@ -50,6 +53,14 @@ ocu_install_deps() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" update -q || ocu_die "apt-get update failed"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" ||
         ocu_die "installing ${missing[*]} failed"
+}
+
+# The program's version (1.0.0.12), from the header its resources take it from.
+ocu_version() {
+    local version
+    version=$(sed -n 's/^#define OCUVANT_VERSION_TEXT *"\([0-9.]*\)".*/\1/p' "$OCUVANT_ROOT/resources/version.h")
+    [ -n "$version" ] || ocu_die "no version in resources/version.h"
+    echo "$version"
 }
 
 # ocu_build ARCH [cmake -D options...] [-- targets...]: configures (again, which is cheap and picks up
@@ -148,7 +159,7 @@ ocu_stop_session() {
 # Versions of the prefix set-up below: a prefix made by another version of the first is made anew;
 # one set up by another version of the second gets its settings again.
 OCU_PREFIX_VERSION=1
-OCU_PREFIX_SETTINGS=2
+OCU_PREFIX_SETTINGS=3
 
 ocu_stop_wineserver() {
     wineserver -k >/dev/null 2>&1 || true
@@ -186,6 +197,7 @@ ocu_start_wine() {
         else
             wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
         fi
+        ocu_link_wine_fonts "$prefix"
         # The desktop kind is chosen when the desktop comes up, which may already have happened
         # above; a new server starts it afresh, and stopping this one writes the registry out.
         ocu_stop_wineserver
@@ -193,6 +205,20 @@ ocu_start_wine() {
     fi
     wineserver -p || ocu_die "wineserver did not start"
     ocu_log "Wine prefix $prefix ($mode), persistent wineserver started"
+}
+
+# Links Wine's own fonts into the Fonts folder of the prefix $1, where Wine loads every font it finds.
+# Wine also looks in its data folder, but Debian's Wine 8 asks for Z:\usr\share\wine\../fonts\<file>
+# (WINEDEBUG=+file shows it), a name with a "/" in it that no file matches: without these links the
+# caption buttons draw Marlett's letters in another font ("0 1 r") and dialogs get another face than
+# Tahoma.
+ocu_link_wine_fonts() {
+    local fonts=$1/drive_c/windows/Fonts font
+    [ -f "$OCU_WINE_FONTS/marlett.ttf" ] || ocu_die "Wine's fonts are missing ($OCU_WINE_FONTS): install fonts-wine"
+    mkdir -p "$fonts"
+    for font in "$OCU_WINE_FONTS"/*; do
+        ln -sfn "$font" "$fonts/$(basename "$font")"
+    done
 }
 
 # ocu_hold_desktop DRIVER_EXE: starts Wine's services and desktop from a background program whose

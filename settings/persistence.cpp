@@ -122,13 +122,15 @@ void ValueName(const SensorStore& sensor, const StoredField& stored, wchar_t (&n
 // Reads a value of at most 4 bytes, whatever its type. The read goes through a zeroed local so that data
 // shorter than 4 bytes reads as that number zero-extended (the registry keeps numbers little-endian) and
 // nothing of what the destination held before survives; data longer than 4 bytes fails and leaves it alone.
-bool ReadNumber(HKEY key, const wchar_t* name, uint32_t* value)
+bool ReadNumber(HKEY key, const wchar_t* name, uint32_t* value, DWORD* bytesRead = nullptr)
 {
     uint32_t data = 0;
     DWORD size = sizeof data;
     if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS)
         return false;
     *value = data;
+    if (bytesRead)
+        *bytesRead = size;
     return true;
 }
 
@@ -199,8 +201,10 @@ void LoadSettings()
         return;
     }
     // Any number but 0 and 1 would leave the program with no current sensor, so it counts as unreadable.
+    // A value without data gives no number at all: like a missing one, it keeps the face sensor.
     uint32_t source = 0;
-    if (ReadNumber(key, VideoSourceValue, &source) && source <= 1)
+    DWORD sourceBytes = 0;
+    if (ReadNumber(key, VideoSourceValue, &source, &sourceBytes) && sourceBytes > 0 && source <= 1)
         VideoSource = static_cast<int32_t>(source);
     else
         VideoSource = DefaultVideoSource;

@@ -509,10 +509,12 @@ TEST_F(Persistence, VideoSourceIsZeroOrOneWhateverIsStored)
         {"-1", true, REG_DWORD, {0xff, 0xff, 0xff, 0xff}, 1},
         {"256", true, REG_DWORD, {0, 1, 0, 0}, 1},
         {"a text", true, REG_SZ, TextBytes(L"0", 4), 1},
-        // Short data reads zero-extended, never mixed with what VideoSource held before.
+        // Short data reads zero-extended, never mixed with what VideoSource held before; no data at all
+        // is no number, the same as a missing value.
         {"2 bytes of 0", true, REG_BINARY, {0, 0}, 0},
         {"1 byte of 0", true, REG_BINARY, {0}, 0},
-        {"0 bytes", true, REG_BINARY, {}, 0},
+        {"0 bytes", true, REG_BINARY, {}, 1},
+        {"0 bytes of type number", true, REG_DWORD, {}, 1},
     };
     for (const VideoSourceCase& c : cases) {
         SCOPED_TRACE(c.what);
