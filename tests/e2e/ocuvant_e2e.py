@@ -108,7 +108,7 @@ class DriverError(AssertionError):
 LOOKING_COMMANDS = {
     "wait", "wait-gone", "pid", "title", "menu", "popup", "status", "rect", "window-rect", "windows",
     "screenshot", "dialog", "dialog-gone", "controls", "text", "enabled", "checked", "trackbar",
-    "trackbar-range", "combo", "combo-items",
+    "trackbar-range", "combo", "combo-items", "texts", "caption-button",
 }
 
 

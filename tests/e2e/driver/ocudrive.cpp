@@ -54,6 +54,9 @@ constexpr CommandEntry Commands[] = {
      L"rect TARGET               client rect on screen: left top right bottom"},
     {L"window-rect", Needs::Nothing, CommandWindowRect, nullptr,
      L"window-rect TARGET        outer rect on screen"},
+    {L"texts", Needs::Nothing, CommandTexts, nullptr,
+     L"texts TARGET              Marlett's face (F), statics (S id) and status parts (P n):\n"
+     L"                            room w h, text w h, text (tabs)"},
     {L"close", Needs::Nothing, CommandClose, nullptr,
      L"close [TARGET]            post WM_CLOSE (default main)"},
     {L"screenshot", Needs::Nothing, CommandScreenshot, nullptr,
@@ -92,6 +95,8 @@ constexpr CommandEntry Commands[] = {
      L"set-text CAPTION ID TEXT  replace an edit control's text"},
     {L"syscommand", Needs::Nothing, CommandSysCommand, nullptr,
      L"syscommand CODE [TARGET] post WM_SYSCOMMAND CODE (0xF060 = SC_CLOSE)"},
+    {L"caption-button", Needs::Nothing, CommandCaptionButton, nullptr,
+     L"caption-button min|max|close [TARGET]  that caption button on screen: left top right bottom"},
     {L"click-close-box", Needs::Nothing, CommandClickCloseBox, nullptr,
      L"click-close-box [TARGET]  real mouse click on the caption's close box"},
 };

@@ -85,9 +85,10 @@ int CommandTitle(int, wchar_t**)
 
 namespace {
 
-// The program's menu as the helper ocuhook.dll reads it inside the program's process (see
-// ocuhook.h for the lines). False when the helper cannot be loaded or does not answer in time.
-bool ReadMenuDump(HWND main, std::vector<std::wstring>* lines)
+// The helper ocuhook.dll's answer to a request of this kind about this window of the program, read
+// inside the program's process (see ocuhook.h for the lines). False when the helper cannot be loaded
+// or does not answer in time.
+bool ReadHookDump(HWND target, WPARAM kind, std::vector<std::wstring>* lines)
 {
     wchar_t path[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -104,10 +105,10 @@ bool ReadMenuDump(HWND main, std::vector<std::wstring>* lines)
     void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, OcuhookMappingBytes) : nullptr;
     bool answered = false;
     if (proc && view && done) {
-        DWORD thread = GetWindowThreadProcessId(main, nullptr);
+        DWORD thread = GetWindowThreadProcessId(target, nullptr);
         HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc, helper, thread);
         if (hook) {
-            answered = PostMessageW(main, RegisterWindowMessageW(OcuhookRequestMessage), 0, 0) &&
+            answered = PostMessageW(target, RegisterWindowMessageW(OcuhookRequestMessage), kind, 0) &&
                        WaitForSingleObject(done, MessageTimeoutMs) == WAIT_OBJECT_0;
             UnhookWindowsHookEx(hook);
         }
@@ -158,7 +159,7 @@ bool ReadMenuEntries(std::vector<std::vector<std::wstring>>* entries, int* resul
         return false;
     }
     std::vector<std::wstring> lines;
-    if (!ReadMenuDump(window, &lines)) {
+    if (!ReadHookDump(window, OcuhookMenuRequest, &lines)) {
         *result = Fail(L"the menu cannot be read");
         return false;
     }
@@ -384,6 +385,24 @@ int CommandWindowRect(int argc, wchar_t** argv)
     return PrintTargetRect(argc, argv, false);
 }
 
+// The texts of the target's static controls and status bar parts with the room each has and the room
+// it takes in its own font, measured inside the program (see ocuhook.h for the lines), and the face
+// the program gets for Marlett.
+int CommandTexts(int argc, wchar_t** argv)
+{
+    if (argc < 1)
+        return ExitUsage;
+    HWND target = ResolveTarget(argv[0]);
+    if (!target)
+        return Fail(L"no such window");
+    std::vector<std::wstring> lines;
+    if (!ReadHookDump(target, OcuhookTextsRequest, &lines))
+        return Fail(L"the texts cannot be measured");
+    for (const std::wstring& line : lines)
+        PrintLine(line.c_str());
+    return ExitOk;
+}
+
 int CommandClose(int argc, wchar_t** argv)
 {
     HWND window = ResolveTarget(argc >= 1 ? argv[0] : L"main");
@@ -411,25 +430,23 @@ int CommandSysCommand(int argc, wchar_t** argv)
     return ExitOk;
 }
 
-// click-close-box [TARGET]: a real left click (mouse input, not a message) in the middle of the
-// caption's close button of the main window or TARGET. The button is found by asking the window
-// itself where its close box is (WM_NCHITTEST answering HTCLOSE), so no frame metrics are assumed.
-// Prints the point clicked. Fails when the window has no close box or something covers it.
-int CommandClickCloseBox(int argc, wchar_t** argv)
+namespace {
+
+// Where a caption button of the window lies on screen (right and bottom exclusive), found by asking
+// the window itself where it is (WM_NCHITTEST answering `hit`), so no frame metrics are assumed.
+// Returns what went wrong, or nullptr with *box set.
+const wchar_t* FindCaptionButton(HWND window, LRESULT hit, RECT* box)
 {
-    HWND window = ResolveTarget(argc >= 1 ? argv[0] : L"main");
-    if (!window)
-        return Fail(L"no such window");
     RECT outer;
     if (!GetWindowRect(window, &outer))
-        return Fail(L"the window has no rectangle");
-    // The caption lies in the top band of the window: find one point of the close box there on a
-    // coarse grid (each question is a message to the program), then walk out to its edges.
-    auto isCloseBox = [window](LONG x, LONG y, bool* answered) {
-        DWORD_PTR hit = 0;
-        *answered = Send(window, WM_NCHITTEST, 0, MAKELPARAM(static_cast<SHORT>(x), static_cast<SHORT>(y)), &hit);
-        return *answered && static_cast<LONG_PTR>(hit) == HTCLOSE;
+        return L"the window has no rectangle";
+    auto isButton = [window, hit](LONG x, LONG y, bool* answered) {
+        DWORD_PTR answer = 0;
+        *answered = Send(window, WM_NCHITTEST, 0, MAKELPARAM(static_cast<SHORT>(x), static_cast<SHORT>(y)), &answer);
+        return *answered && static_cast<LONG_PTR>(answer) == hit;
     };
+    // The caption lies in the top band of the window: find one point of the button there on a
+    // coarse grid (each question is a message to the program), then walk out to its edges.
     LONG bandBottom = outer.top + 4 * GetSystemMetrics(SM_CYCAPTION);
     if (bandBottom > outer.bottom)
         bandBottom = outer.bottom;
@@ -438,7 +455,7 @@ int CommandClickCloseBox(int argc, wchar_t** argv)
     POINT seed = {};
     for (LONG y = outer.top; y < bandBottom && !found && answered; y += 2) {
         for (LONG x = outer.right - 1; x >= outer.left && x >= outer.right - 200 && answered; x -= 2) {
-            if (isCloseBox(x, y, &answered)) {
+            if (isButton(x, y, &answered)) {
                 seed = {x, y};
                 found = true;
                 break;
@@ -446,21 +463,64 @@ int CommandClickCloseBox(int argc, wchar_t** argv)
         }
     }
     if (!answered)
-        return Fail(L"the window does not answer");
+        return L"the window does not answer";
     if (!found)
-        return Fail(L"the window has no close box");
+        return L"the window has no such caption button";
     LONG left = seed.x, right = seed.x, top = seed.y, bottom = seed.y;
-    while (left > outer.left && isCloseBox(left - 1, seed.y, &answered))
+    while (left > outer.left && isButton(left - 1, seed.y, &answered))
         --left;
-    while (right + 1 < outer.right && isCloseBox(right + 1, seed.y, &answered))
+    while (right + 1 < outer.right && isButton(right + 1, seed.y, &answered))
         ++right;
     const LONG middleX = (left + right) / 2;
-    while (top > outer.top && isCloseBox(middleX, top - 1, &answered))
+    while (top > outer.top && isButton(middleX, top - 1, &answered))
         --top;
-    while (bottom + 1 < outer.bottom && isCloseBox(middleX, bottom + 1, &answered))
+    while (bottom + 1 < outer.bottom && isButton(middleX, bottom + 1, &answered))
         ++bottom;
     if (!answered)
-        return Fail(L"the window does not answer");
+        return L"the window does not answer";
+    *box = {left, top, right + 1, bottom + 1};
+    return nullptr;
+}
+
+}  // namespace
+
+// caption-button min|max|close [TARGET]: where that caption button of the main window or TARGET lies
+// on screen: left top right bottom.
+int CommandCaptionButton(int argc, wchar_t** argv)
+{
+    if (argc < 1)
+        return ExitUsage;
+    LRESULT hit = 0;
+    if (std::wcscmp(argv[0], L"min") == 0)
+        hit = HTMINBUTTON;
+    else if (std::wcscmp(argv[0], L"max") == 0)
+        hit = HTMAXBUTTON;
+    else if (std::wcscmp(argv[0], L"close") == 0)
+        hit = HTCLOSE;
+    else
+        return ExitUsage;
+    HWND window = ResolveTarget(argc >= 2 ? argv[1] : L"main");
+    if (!window)
+        return Fail(L"no such window");
+    RECT box;
+    if (const wchar_t* problem = FindCaptionButton(window, hit, &box))
+        return Fail(problem);
+    std::printf("%ld %ld %ld %ld\n", box.left, box.top, box.right, box.bottom);
+    return ExitOk;
+}
+
+// click-close-box [TARGET]: a real left click (mouse input, not a message) in the middle of the
+// caption's close button of the main window or TARGET (see FindCaptionButton). Prints the point
+// clicked. Fails when the window has no close box or something covers it.
+int CommandClickCloseBox(int argc, wchar_t** argv)
+{
+    HWND window = ResolveTarget(argc >= 1 ? argv[0] : L"main");
+    if (!window)
+        return Fail(L"no such window");
+    RECT box;
+    if (const wchar_t* problem = FindCaptionButton(window, HTCLOSE, &box))
+        return Fail(problem);
+    const LONG left = box.left, right = box.right - 1, top = box.top, bottom = box.bottom - 1;
     POINT at = {(left + right) / 2, (top + bottom) / 2};
     SetForegroundWindow(window);
     if (WindowFromPoint(at) != window)
