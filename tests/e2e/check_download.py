@@ -243,6 +243,13 @@ def main():
             check("%s is %s for %s" % (name, "PE32" if magic == 0x10B else "PE32+", options.machine),
                   (image.machine, image.magic) == (machine, magic), "%#x %#x" % (image.machine, image.magic))
             check("%s carries no link time" % name, image.timestamp == 0, image.timestamp)
+        # Nothing of where the build ran: the same commit built in another folder gives the same bytes.
+        build_folder = os.path.dirname(os.path.dirname(os.path.abspath(options.zip)))
+        for name, image in images.items():
+            places = [place for folder in (os.path.abspath(options.source), build_folder)
+                      for place in (folder, re.sub(r"[^A-Za-z0-9]", "_", folder))
+                      if place.encode() in image.data or place.encode("utf-16-le") in image.data]
+            check("%s names neither the source nor the build folder" % name, not places, places)
         check("Ocuvant.exe is a Windows GUI program (subsystem 2), not a DLL",
               program.subsystem == 2 and not program.characteristics & DLL_FLAG,
               "subsystem %d, characteristics %#x" % (program.subsystem, program.characteristics))
