@@ -234,7 +234,11 @@ int RunApplication(HINSTANCE instance, int showCommand)
     InitCommonControlsEx(&controls);
     if (!CreateMainWindow(instance, showCommand))
         return 0;
-    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINMENU));
+    return RunMessageLoop(LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINMENU)));
+}
+
+int RunMessageLoop(HACCEL accelerators)
+{
     MSG message{};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {

@@ -27,3 +27,6 @@ int32_t CreateChildWindows();
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The whole program from the entry point on: start-up, message loop, exit code.
 int RunApplication(HINSTANCE instance, int showCommand);
+// The thread's message loop with the accelerator table (may be null) until WM_QUIT: its exit code,
+// or 1 when a message cannot be got.
+int RunMessageLoop(HACCEL accelerators);
