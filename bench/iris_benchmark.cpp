@@ -1,17 +1,23 @@
-// Benchmark of the iris finder: the evaluation set of the eye painter (stills of 1280 x 960 with known
-// pupil and iris, per condition) goes through DuoGetIrisImage of DUOCAPI.dll as the program calls it,
-// and the answers are compared with the truth. Prints one Markdown table: per condition the share of
-// stills answered as they should be, the median and 95th percentile of the errors of both centres and
-// radii (in whole pixels, as the program gets them), and the time per still on one thread, the fastest
-// of five calls (the answers must agree), so that other work on the machine counts as little as it can.
+// Benchmark of the iris finder on two sets of stills of 1280 x 960 with known pupil and iris: the
+// eye model's (simcam/eye_model.cpp, made apart from the painter; by default its held-out part, on
+// which the finder was never tuned) and the eye painter's evaluation set (simcam/eye_samples.cpp).
+// Every still goes through DuoGetIrisImage of DUOCAPI.dll as the program calls it, and the answers are
+// compared with the truth. Prints one Markdown table per set, the held-out set first: per condition
+// the share of stills answered as they should be, the median and 95th percentile of the errors of
+// both centres and radii (in whole pixels, as the program gets them), and the time per still on one
+// thread, the fastest of five calls (the answers must agree), so that other work on the machine
+// counts as little as it can.
 //
-//   iris_benchmark [--count N] [--first I]
-//     N stills per condition (default 100), the set's stills I .. I + N - 1 of each (default 0); the
-//     finder was tuned on the first stills, so other ranges show how it does on pictures it never saw.
+//   iris_benchmark [--count N] [--first I] [--model-first M]
+//     N stills per condition of each set (default 100); the painter's stills I .. I + N - 1 (default
+//     0) and the eye model's stills M .. M + N - 1 (default: the first held-out number).
 //
-// Exit status 0 when every target is met (median errors at most 1 px on clean stills and 2 px on the
-// hardest, no still without an eye accepted, every still under 50 ms, the same answer on every call),
-// 1 otherwise.
+// Exit status 0 when every target is met, 1 otherwise. On the eye model's set: at least 97 % of the
+// eyes found in every condition with an eye, median errors at most 1 px on clean stills and 2 px
+// elsewhere, 95th percentile of the iris centre error at most 4 px under heavy lids, no still without
+// an eye accepted, 95th percentile of the time under 50 ms. On the painter's set: median errors at
+// most 1 px on clean stills and 2 px on the hardest, no still without an eye accepted, every still
+// under 50 ms. On both: the same answer on every call.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,20 +25,73 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "camera/duocapi.h"
+#include "simcam/eye_model.h"
 #include "simcam/eye_painter.h"
 
 namespace {
 
 constexpr int32_t IrisWidth = IrisRequestWidth;
 constexpr int32_t IrisHeight = IrisRequestHeight;
-constexpr double CleanTarget = 1.0;
-constexpr double HardestTarget = 2.0;
-constexpr double TimeTarget = 50.0;
+constexpr double CleanTarget = 1.0;     // largest median error on clean stills, px
+constexpr double OtherTarget = 2.0;     // largest median error in every other condition, px
+constexpr double FoundTarget = 97.0;    // share of eyes found in each condition, %
+constexpr double LidCentreTarget = 4.0; // 95th percentile of the iris centre error under heavy lids, px
+constexpr double TimeTarget = 50.0;     // ms per still
+
+// A still of either set as the benchmark sees it.
+struct Still {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // top-down
+    bool eye = false;
+    double pupilX = 0, pupilY = 0, pupilRadius = 0, irisX = 0, irisY = 0, irisRadius = 0;
+};
+
+struct Condition {
+    const char* name;
+    bool eye;
+    std::function<void(int number, Still*)> make;
+};
+
+Still FromPainter(EyeSample&& s)
+{
+    const EyeTruth& t = s.truth;
+    return {s.width, s.height, std::move(s.pixels), t.eye, t.pupilX, t.pupilY, t.pupilRadius, t.irisX, t.irisY, t.irisRadius};
+}
+
+Still FromModel(ModelStill&& s)
+{
+    return {s.width, s.height, std::move(s.pixels), s.eye, s.pupilX, s.pupilY, s.pupilRadius, s.irisX, s.irisY, s.irisRadius};
+}
+
+std::vector<Condition> PainterConditions()
+{
+    std::vector<Condition> list;
+    for (const EyeConditionRow& row : EyeConditions)
+        list.push_back({row.name, row.eye, [c = row.condition](int number, Still* still) {
+                            EyeSample sample;
+                            MakeEyeSample(c, number, &sample);
+                            *still = FromPainter(std::move(sample));
+                        }});
+    return list;
+}
+
+std::vector<Condition> ModelConditionList()
+{
+    std::vector<Condition> list;
+    for (const ModelConditionRow& row : ModelConditions)
+        list.push_back({row.name, row.eye, [c = row.condition](int number, Still* still) {
+                            ModelStill model;
+                            MakeModelStill(c, number, &model);
+                            *still = FromModel(std::move(model));
+                        }});
+    return list;
+}
 
 struct Errors {
     std::vector<double> pupilCentre, pupilRadius, irisCentre, irisRadius;
@@ -69,7 +128,7 @@ std::string Cell(const std::vector<double>& values)
     return text;
 }
 
-std::vector<uint8_t> BottomUp(const EyeSample& s)
+std::vector<uint8_t> BottomUp(const Still& s)
 {
     std::vector<uint8_t> rows(s.pixels.size());
     for (int32_t y = 0; y < s.height; ++y)
@@ -78,28 +137,28 @@ std::vector<uint8_t> BottomUp(const EyeSample& s)
     return rows;
 }
 
-// Paints the stills of one condition on every core.
-std::vector<EyeSample> PaintCondition(EyeCondition condition, int first, int count)
+// Makes the stills of one condition on every core.
+std::vector<Still> MakeStills(const Condition& condition, int first, int count)
 {
-    std::vector<EyeSample> samples(static_cast<size_t>(count));
+    std::vector<Still> stills(static_cast<size_t>(count));
     const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 16));
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workers; ++t)
-        threads.emplace_back([&samples, condition, first, count, t, workers] {
+        threads.emplace_back([&stills, &condition, first, count, t, workers] {
             for (int i = static_cast<int>(t); i < count; i += static_cast<int>(workers))
-                MakeEyeSample(condition, first + i, &samples[static_cast<size_t>(i)]);
+                condition.make(first + i, &stills[static_cast<size_t>(i)]);
         });
     for (std::thread& thread : threads)
         thread.join();
-    return samples;
+    return stills;
 }
 
-void Measure(const EyeConditionRow& row, const std::vector<EyeSample>& samples, ConditionResult& result)
+void Measure(const Condition& condition, const std::vector<Still>& stills, ConditionResult& result)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight);
-    for (const EyeSample& s : samples) {
+    for (const Still& s : stills) {
         std::vector<uint8_t> still = BottomUp(s);
         IrisImageRequest r = IrisRequestFor(still.data(), s.width, s.height, iris.data());
         int32_t status = 0;
@@ -122,18 +181,17 @@ void Measure(const EyeConditionRow& row, const std::vector<EyeSample>& samples, 
         result.milliseconds.push_back(fastest);
         ++result.stills;
         const bool found = status == 0 && r.Result == 0;
-        if (!row.eye) {
+        if (!condition.eye) {
             result.right += found ? 0 : 1;
             continue;
         }
         if (!found)
             continue;
         ++result.right;
-        const EyeTruth& t = s.truth;
-        result.errors.pupilCentre.push_back(std::hypot(r.CropX + r.Circle1X - t.pupilX, r.CropY + r.Circle1Y - t.pupilY));
-        result.errors.pupilRadius.push_back(std::fabs(r.Circle1Radius - t.pupilRadius));
-        result.errors.irisCentre.push_back(std::hypot(r.CropX + r.Circle2X - t.irisX, r.CropY + r.Circle2Y - t.irisY));
-        result.errors.irisRadius.push_back(std::fabs(r.Circle2Radius - t.irisRadius));
+        result.errors.pupilCentre.push_back(std::hypot(r.CropX + r.Circle1X - s.pupilX, r.CropY + r.Circle1Y - s.pupilY));
+        result.errors.pupilRadius.push_back(std::fabs(r.Circle1Radius - s.pupilRadius));
+        result.errors.irisCentre.push_back(std::hypot(r.CropX + r.Circle2X - s.irisX, r.CropY + r.Circle2Y - s.irisY));
+        result.errors.irisRadius.push_back(std::fabs(r.Circle2Radius - s.irisRadius));
     }
 }
 
@@ -151,99 +209,163 @@ std::string ProcessorName()
     return first == std::string::npos ? narrow : narrow.substr(first);
 }
 
+double WorstMedian(const ConditionResult& r)
+{
+    const Errors& e = r.errors;
+    if (e.pupilCentre.empty())
+        return HUGE_VAL;
+    return std::max({Percentile(e.pupilCentre, 0.5), Percentile(e.pupilRadius, 0.5), Percentile(e.irisCentre, 0.5),
+                     Percentile(e.irisRadius, 0.5)});
+}
+
+struct SetResult {
+    std::vector<ConditionResult> conditions;
+    std::vector<double> times;
+    double slowestCall = 0;
+    int unsteady = 0;
+    int accepted = 0, eyeFree = 0;  // stills without an eye, and those of them accepted
+};
+
+// Runs one set and prints its table; false when the painter made a still that contradicts its condition.
+bool RunSet(const char* title, const std::vector<Condition>& conditions, int first, int count, SetResult& set)
+{
+    set.conditions.assign(conditions.size(), ConditionResult{});
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        const Condition& condition = conditions[c];
+        fprintf(stderr, "%s, %s: making %d stills\n", title, condition.name, count);
+        const std::vector<Still> stills = MakeStills(condition, first, count);
+        for (const Still& s : stills)
+            if (s.eye != condition.eye) {
+                fprintf(stderr, "a still of %s %s an eye\n", condition.name, condition.eye ? "lacks" : "has");
+                return false;
+            }
+        ConditionResult& r = set.conditions[c];
+        Measure(condition, stills, r);
+        set.times.insert(set.times.end(), r.milliseconds.begin(), r.milliseconds.end());
+        set.slowestCall = std::max(set.slowestCall, r.slowestCall);
+        set.unsteady += r.unsteady;
+        if (!condition.eye) {
+            set.accepted += r.stills - r.right;
+            set.eyeFree += r.stills;
+        }
+        fprintf(stderr, "%s, %s: %d of %d right\n", title, condition.name, r.right, r.stills);
+    }
+    printf("#### %s\n\n", title);
+    printf("Stills of 1280 x 960, numbers %d to %d of each condition; %s, finder on one thread.\n\n", first,
+           first + count - 1, ProcessorName().c_str());
+    printf("Errors in pixels, median / 95th percentile, over the stills whose eye was found; centres as "
+           "distances, radii as differences.\n\n");
+    printf("| Condition | Stills | Right | Pupil centre | Pupil radius | Iris centre | Iris radius | ms median / p95 |\n");
+    printf("|---|---|---|---|---|---|---|---|\n");
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        const ConditionResult& r = set.conditions[c];
+        char right[64];
+        snprintf(right, sizeof right, "%.1f %% %s", 100.0 * r.right / r.stills, conditions[c].eye ? "found" : "refused");
+        printf("| %s | %d | %s | %s | %s | %s | %s | %.1f / %.1f |\n", conditions[c].name, r.stills, right,
+               Cell(r.errors.pupilCentre).c_str(), Cell(r.errors.pupilRadius).c_str(),
+               Cell(r.errors.irisCentre).c_str(), Cell(r.errors.irisRadius).c_str(),
+               Percentile(r.milliseconds, 0.5), Percentile(r.milliseconds, 0.95));
+    }
+    printf("\nTime per still (the fastest of %d calls) over all %zu stills: median %.1f ms, 95th percentile %.1f ms, "
+           "slowest %.1f ms. Slowest single call: %.1f ms.%s\n\n",
+           CallsPerStill, set.times.size(), Percentile(set.times, 0.5), Percentile(set.times, 0.95),
+           *std::max_element(set.times.begin(), set.times.end()), set.slowestCall,
+           set.unsteady ? " SOME REPEATED CALLS GAVE DIFFERENT ANSWERS." : "");
+    return true;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// Targets on the eye model's stills; true when all are met.
+bool ModelTargets(const std::vector<Condition>& conditions, const SetResult& set)
+{
+    bool met = true;
+    printf("Targets:\n\n");
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        if (!conditions[c].eye)
+            continue;
+        const ConditionResult& r = set.conditions[c];
+        const double found = 100.0 * r.right / r.stills;
+        const double limit = c == ModelClean ? CleanTarget : OtherTarget;
+        const double median = WorstMedian(r);
+        printf("- %s: %.1f %% found (target at least %.0f %%): %s; largest median error %.2f px (target at most %.0f): %s\n",
+               conditions[c].name, found, FoundTarget, Verdict(found >= FoundTarget), median, limit,
+               Verdict(median <= limit));
+        met = met && found >= FoundTarget && median <= limit;
+    }
+    const double lids = Percentile(set.conditions[ModelHeavyLids].errors.irisCentre, 0.95);
+    printf("- heavy_lids: iris centre error 95th percentile %.2f px (target at most %.0f): %s\n", lids, LidCentreTarget,
+           Verdict(lids <= LidCentreTarget));
+    const double p95 = Percentile(set.times, 0.95);
+    printf("- stills without an eye accepted: %d of %d (target 0): %s\n", set.accepted, set.eyeFree,
+           Verdict(set.accepted == 0));
+    printf("- time per still, 95th percentile %.1f ms (target under %.0f): %s\n\n", p95, TimeTarget,
+           Verdict(p95 < TimeTarget));
+    return met && lids <= LidCentreTarget && set.accepted == 0 && p95 < TimeTarget && set.unsteady == 0;
+}
+
+// Targets on the painter's stills; true when all are met.
+bool PainterTargets(const SetResult& set)
+{
+    const double clean = WorstMedian(set.conditions[ConditionClean]);
+    const double hardest = WorstMedian(set.conditions[ConditionHardest]);
+    const double slowest = *std::max_element(set.times.begin(), set.times.end());
+    printf("Targets:\n\n");
+    printf("- clean: largest median error %.2f px (target at most %.0f): %s\n", clean, CleanTarget,
+           Verdict(clean <= CleanTarget));
+    printf("- hardest: largest median error %.2f px (target at most %.0f): %s\n", hardest, OtherTarget,
+           Verdict(hardest <= OtherTarget));
+    printf("- stills without an eye accepted: %d of %d (target 0): %s\n", set.accepted, set.eyeFree,
+           Verdict(set.accepted == 0));
+    printf("- slowest still %.1f ms (target under %.0f): %s\n\n", slowest, TimeTarget, Verdict(slowest < TimeTarget));
+    return clean <= CleanTarget && hardest <= OtherTarget && set.accepted == 0 && slowest < TimeTarget &&
+           set.unsteady == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int count = 100;
     int first = 0;
+    int modelFirst = ModelHeldOutFirst;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
             count = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
             first = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--model-first") == 0 && i + 1 < argc) {
+            modelFirst = atoi(argv[++i]);
         } else {
-            fprintf(stderr, "usage: iris_benchmark [--count N] [--first I]\n");
+            fprintf(stderr, "usage: iris_benchmark [--count N] [--first I] [--model-first M]\n");
             return 2;
         }
     }
-    if (count < 1 || count > 100000 || first < 0 || first > 100000000) {
-        fprintf(stderr, "the count must be 1 .. 100000 and the first still 0 .. 100000000\n");
+    if (count < 1 || count > 100000 || first < 0 || first > 100000000 || modelFirst < 0 || modelFirst > 100000000) {
+        fprintf(stderr, "the count must be 1 .. 100000 and the first stills 0 .. 100000000\n");
         return 2;
     }
     // Nothing from outside may change the answers: no control file (fail_iris), no trace.
     SetEnvironmentVariableW(L"SIMCAM_CONTROL", nullptr);
     SetEnvironmentVariableW(L"SIMCAM_TRACE", nullptr);
-    // The finder runs on this one thread, after the stills of a condition have been painted on every
+    // The finder runs on this one thread, after the stills of a condition have been made on every
     // core. The thread is not tied to a core: on a busy machine it would then wait for that one.
 
-    std::vector<ConditionResult> results(ConditionCount);
-    std::vector<double> allTimes;
-    double slowestCall = 0;
-    int unsteady = 0;
-    for (const EyeConditionRow& row : EyeConditions) {
-        fprintf(stderr, "%s: painting %d stills\n", row.name, count);
-        const std::vector<EyeSample> samples = PaintCondition(row.condition, first, count);
-        for (const EyeSample& s : samples)
-            if (s.truth.eye != row.eye) {
-                fprintf(stderr, "the painter made a still of %s that %s an eye\n", row.name,
-                        row.eye ? "lacks" : "has");
-                return 2;
-            }
-        Measure(row, samples, results[row.condition]);
-        const ConditionResult& r = results[row.condition];
-        allTimes.insert(allTimes.end(), r.milliseconds.begin(), r.milliseconds.end());
-        slowestCall = std::max(slowestCall, r.slowestCall);
-        unsteady += r.unsteady;
-        fprintf(stderr, "%s: %d of %d right\n", row.name, r.right, r.stills);
+    const std::vector<Condition> model = ModelConditionList();
+    const std::vector<Condition> painter = PainterConditions();
+    const std::string modelTitle =
+        std::string("Eye model, ") + (modelFirst >= ModelHeldOutFirst ? "held-out part" : "tuning part");
+    SetResult modelResult, painterResult;
+    if (modelFirst < ModelHeldOutFirst && modelFirst + count > ModelHeldOutFirst) {
+        fprintf(stderr, "the eye model's stills %d .. %d would mix the tuning and the held-out part (from %d)\n",
+                modelFirst, modelFirst + count - 1, ModelHeldOutFirst);
+        return 2;
     }
-
-    printf("Stills of %d x %d, numbers %d to %d of each condition; %s, finder on one thread.\n\n", SampleWidth,
-           SampleHeight, first, first + count - 1, ProcessorName().c_str());
-    printf("Errors in pixels, median / 95th percentile, over the stills whose eye was found; centres as "
-           "distances, radii as differences.\n\n");
-    printf("| Condition | Stills | Right | Pupil centre | Pupil radius | Iris centre | Iris radius | ms median / p95 |\n");
-    printf("|---|---|---|---|---|---|---|---|\n");
-    for (const EyeConditionRow& row : EyeConditions) {
-        const ConditionResult& r = results[row.condition];
-        char right[64];
-        snprintf(right, sizeof right, "%.1f %% %s", 100.0 * r.right / r.stills, row.eye ? "found" : "refused");
-        printf("| %s | %d | %s | %s | %s | %s | %s | %.1f / %.1f |\n", row.name, r.stills, right,
-               Cell(r.errors.pupilCentre).c_str(), Cell(r.errors.pupilRadius).c_str(),
-               Cell(r.errors.irisCentre).c_str(), Cell(r.errors.irisRadius).c_str(),
-               Percentile(r.milliseconds, 0.5), Percentile(r.milliseconds, 0.95));
-    }
-    const double slowest = *std::max_element(allTimes.begin(), allTimes.end());
-    printf("\nTime per still (the fastest of %d calls) over all %zu stills: median %.1f ms, 95th percentile %.1f ms, "
-           "slowest %.1f ms. Slowest single call: %.1f ms.%s\n\n",
-           CallsPerStill, allTimes.size(), Percentile(allTimes, 0.5), Percentile(allTimes, 0.95), slowest, slowestCall,
-           unsteady ? " SOME REPEATED CALLS GAVE DIFFERENT ANSWERS." : "");
-
-    // The targets.
-    auto worstMedian = [](const ConditionResult& r) -> double {
-        const Errors& e = r.errors;
-        if (e.pupilCentre.empty())
-            return HUGE_VAL;
-        return std::max({Percentile(e.pupilCentre, 0.5), Percentile(e.pupilRadius, 0.5),
-                         Percentile(e.irisCentre, 0.5), Percentile(e.irisRadius, 0.5)});
-    };
-    bool met = true;
-    const double clean = worstMedian(results[ConditionClean]);
-    const double hardest = worstMedian(results[ConditionHardest]);
-    printf("Targets:\n\n");
-    printf("- clean: largest median error %.2f px (target at most %.0f): %s\n", clean, CleanTarget,
-           clean <= CleanTarget ? "met" : "MISSED");
-    printf("- hardest: largest median error %.2f px (target at most %.0f): %s\n", hardest, HardestTarget,
-           hardest <= HardestTarget ? "met" : "MISSED");
-    met = met && clean <= CleanTarget && hardest <= HardestTarget;
-    int accepted = 0, eyeFree = 0;
-    for (const EyeConditionRow& row : EyeConditions)
-        if (!row.eye) {
-            accepted += results[row.condition].stills - results[row.condition].right;
-            eyeFree += results[row.condition].stills;
-        }
-    printf("- stills without an eye accepted: %d of %d (target 0): %s\n", accepted, eyeFree, accepted == 0 ? "met" : "MISSED");
-    printf("- slowest still %.1f ms (target under %.0f): %s\n", slowest, TimeTarget, slowest < TimeTarget ? "met" : "MISSED");
-    met = met && accepted == 0 && slowest < TimeTarget && unsteady == 0;
-    return met ? 0 : 1;
+    if (!RunSet(modelTitle.c_str(), model, modelFirst, count, modelResult))
+        return 2;
+    const bool modelMet = ModelTargets(model, modelResult);
+    if (!RunSet("Eye painter's evaluation set", painter, first, count, painterResult))
+        return 2;
+    const bool painterMet = PainterTargets(painterResult);
+    return modelMet && painterMet ? 0 : 1;
 }

@@ -12,8 +12,10 @@ set(SIMCAM_PORTABLE_SOURCES
   jpeg.cpp
   iris_finder.cpp
 )
-# The eye painter and the evaluation set drawn from it.
+# The eye painter and the evaluation set drawn from it, and the eye model, a second source of eye
+# stills made apart from the painter.
 set(SIMCAM_EYES_SOURCES
   eye_painter.cpp
   eye_samples.cpp
+  eye_model.cpp
 )
