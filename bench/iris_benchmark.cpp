@@ -58,38 +58,28 @@ struct Condition {
     std::function<void(int number, Still*)> make;
 };
 
-Still FromPainter(EyeSample&& s)
+// A still of either set with its truth.
+void Make(EyeCondition condition, int number, Still* still)
 {
+    EyeSample s;
+    MakeEyeSample(condition, number, &s);
     const EyeTruth& t = s.truth;
-    return {s.width, s.height, std::move(s.pixels), t.eye, t.pupilX, t.pupilY, t.pupilRadius, t.irisX, t.irisY, t.irisRadius};
+    *still = {s.width, s.height, std::move(s.pixels), t.eye, t.pupilX, t.pupilY, t.pupilRadius, t.irisX, t.irisY, t.irisRadius};
 }
 
-Still FromModel(ModelStill&& s)
+void Make(ModelCondition condition, int number, Still* still)
 {
-    return {s.width, s.height, std::move(s.pixels), s.eye, s.pupilX, s.pupilY, s.pupilRadius, s.irisX, s.irisY, s.irisRadius};
+    ModelStill s;
+    MakeModelStill(condition, number, &s);
+    *still = {s.width, s.height, std::move(s.pixels), s.eye, s.pupilX, s.pupilY, s.pupilRadius, s.irisX, s.irisY, s.irisRadius};
 }
 
-std::vector<Condition> PainterConditions()
-{
-    std::vector<Condition> list;
-    for (const EyeConditionRow& row : EyeConditions)
-        list.push_back({row.name, row.eye, [c = row.condition](int number, Still* still) {
-                            EyeSample sample;
-                            MakeEyeSample(c, number, &sample);
-                            *still = FromPainter(std::move(sample));
-                        }});
-    return list;
-}
-
-std::vector<Condition> ModelConditionList()
+template <typename Row, size_t N>
+std::vector<Condition> ConditionsOf(const Row (&rows)[N])
 {
     std::vector<Condition> list;
-    for (const ModelConditionRow& row : ModelConditions)
-        list.push_back({row.name, row.eye, [c = row.condition](int number, Still* still) {
-                            ModelStill model;
-                            MakeModelStill(c, number, &model);
-                            *still = FromModel(std::move(model));
-                        }});
+    for (const Row& row : rows)
+        list.push_back({row.name, row.eye, [c = row.condition](int number, Still* still) { Make(c, number, still); }});
     return list;
 }
 
@@ -351,8 +341,8 @@ int main(int argc, char** argv)
     // The finder runs on this one thread, after the stills of a condition have been made on every
     // core. The thread is not tied to a core: on a busy machine it would then wait for that one.
 
-    const std::vector<Condition> model = ModelConditionList();
-    const std::vector<Condition> painter = PainterConditions();
+    const std::vector<Condition> model = ConditionsOf(ModelConditions);
+    const std::vector<Condition> painter = ConditionsOf(EyeConditions);
     const std::string modelTitle =
         std::string("Eye model, ") + (modelFirst >= ModelHeldOutFirst ? "held-out part" : "tuning part");
     SetResult modelResult, painterResult;

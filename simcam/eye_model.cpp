@@ -500,24 +500,21 @@ void AddGlints(Scene& s, Random& draw, int count)
     }
 }
 
-// A soft bright reflection on the iris (a window, a lamp).
-void AddIrisReflection(Scene& s, Random& draw)
-{
-    const double R = s.iris.Mean();
-    const double d = R * draw.In(0.3, 0.9), a = draw.In(0, 2 * Pi);
-    s.patches.push_back({{s.iris.x + d * std::cos(a), s.iris.y + d * std::sin(a), R * draw.In(0.08, 0.3),
-                          R * draw.In(0.04, 0.15), draw.In(0, Pi)},
-                         draw.In(1.0, 4.0), draw.In(0.05, 0.3)});
-}
+// Ranges of a soft bright reflection, in iris radii from the iris centre and for its half axes.
+struct PatchRanges {
+    double nearest, farthest, longLow, longHigh, shortLow, shortHigh, softLow, softHigh, levelLow, levelHigh;
+};
+// On the iris (a window, a lamp), and from glasses: large, soft, near or over the eye.
+constexpr PatchRanges IrisReflection{0.3, 0.9, 0.08, 0.3, 0.04, 0.15, 1.0, 4.0, 0.05, 0.3};
+constexpr PatchRanges GlassesReflection{0.0, 2.5, 0.4, 2.0, 0.1, 0.6, 4.0, 25.0, 0.06, 0.35};
 
-// A large soft reflection from glasses somewhere near or over the eye.
-void AddGlassesReflection(Scene& s, Random& draw)
+void AddReflection(Scene& s, Random& draw, const PatchRanges& p)
 {
     const double R = s.iris.Mean();
-    const double d = R * draw.In(0.0, 2.5), a = draw.In(0, 2 * Pi);
-    s.patches.push_back({{s.iris.x + d * std::cos(a), s.iris.y + d * std::sin(a), R * draw.In(0.4, 2.0),
-                          R * draw.In(0.1, 0.6), draw.In(0, Pi)},
-                         draw.In(4.0, 25.0), draw.In(0.06, 0.35)});
+    const double d = R * draw.In(p.nearest, p.farthest), a = draw.In(0, 2 * Pi);
+    s.patches.push_back({{s.iris.x + d * std::cos(a), s.iris.y + d * std::sin(a), R * draw.In(p.longLow, p.longHigh),
+                          R * draw.In(p.shortLow, p.shortHigh), draw.In(0, Pi)},
+                         draw.In(p.softLow, p.softHigh), draw.In(p.levelLow, p.levelHigh)});
 }
 
 // An open eye of iris radius R centred at (x, y) with the look of the ordinary still.
@@ -717,11 +714,11 @@ void MakeModelStill(ModelCondition condition, int number, ModelStill* still)
         if (condition == ModelLashesReflections) {
             const int onIris = 1 + draw.Below(2);
             for (int i = 0; i < onIris; ++i)
-                AddIrisReflection(s, draw);
+                AddReflection(s, draw, IrisReflection);
             if (draw.Chance(0.6))
-                AddGlassesReflection(s, draw);
+                AddReflection(s, draw, GlassesReflection);
         } else if (eye && draw.Chance(0.15)) {
-            AddGlassesReflection(s, draw);
+            AddReflection(s, draw, GlassesReflection);
         }
         Paint(s, scene);
     }

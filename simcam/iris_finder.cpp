@@ -6,13 +6,16 @@
 // 2. From each candidate, rays look for the rise from pupil to iris; the edge points vote for circles
 //    (centres near the candidate, any radius), and the best circle is refined by a robust least-squares
 //    fit and traced once more from its own centre. Points that a reflection, a lash or a lid spoils are
-//    outvoted by the rest of the rim.
+//    outvoted by the rest of the rim. A clearly darker disc inside the circle is the real pupil (a
+//    small pupil in a dark iris leaves the iris as the darkest spot of its size), and a darker disc
+//    beside it may be one too (heavy lids over a dark iris leave a dark band).
 // 3. From the pupil, rays look for the rise from iris to sclera; the same vote, with the iris centre
 //    free to lie a little apart from the pupil's, finds the limbus among lid edges, lashes and iris
-//    texture.
-// 4. What is found must look like an eye: a dark, round pupil with a rim seen from most directions, an
-//    iris around it that is lighter than the pupil and darker than what lies beyond its boundary, and
-//    sizes in the accepted range. Otherwise nothing is reported.
+//    texture. Only the rays towards the sides vote, where lids seldom reach.
+// 4. What is found must look like an eye (the rules are gathered in `Accept`): a dark, round pupil
+//    with a rim seen from most directions and nothing much darker in its iris, a limbus seen on both
+//    sides that rises clearly, and sizes in the accepted range. Every level is relative to what the
+//    still shows: the measured noise and the steps between pupil, iris and what lies around.
 #include "simcam/iris_finder.h"
 
 #include <algorithm>
@@ -132,6 +135,7 @@ struct Spot {
     double inner;    // mean grey inside
     double ring;     // mean grey of the frame around it
     double dark;     // grey of the darkest tenth inside: the pupil's, also when the square holds the iris
+    double pixels;   // pixels averaged into each grey it was judged on
 };
 
 // Pupil candidates from a dark square: the darkest tenth of its cells gives the pupil's grey (also
@@ -153,7 +157,8 @@ void AddSpots(const Coarse& coarse, int32_t cx, int32_t cy, int32_t side, double
         }
     std::nth_element(inside.begin(), inside.begin() + inside.size() / 10, inside.end());
     const double dark = inside[inside.size() / 10];
-    const Spot square{(cx + 0.5) * f - 0.5, (cy + 0.5) * f - 0.5, static_cast<double>(side) * f, inner, ring, dark};
+    const Spot square{(cx + 0.5) * f - 0.5, (cy + 0.5) * f - 0.5, static_cast<double>(side) * f, inner, ring, dark,
+                      static_cast<double>(f) * f};
     spots.push_back(square);
 
     // Flood fill, within twice the square, of the cells darker than a quarter of the way up to the frame.
@@ -497,14 +502,18 @@ bool VoteCircle(const std::vector<EdgePoint>& points, double cx, double cy, doub
 struct FitQuality {
     double support;   // share of the rays with an edge point on the circle
     double rise;      // median rise of those points
+    double weaker;    // the smaller of the shares of the left and of the right side's rays that see it
 };
+
+// Rays within 55 degrees of the horizontal: the sides of an eye, which lids seldom cover.
+constexpr double SideSlope = 0.82;
 
 // Least-squares circle (geometric distances) through the points near `circle`, each ray's nearest
 // point only, with weights that fall for points far from the circle (Tukey). Tells how many rays see
 // the result within `tolerance`, and how strongly.
 FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double tolerance, Circle* circle)
 {
-    const FitQuality none{0, 0};
+    const FitQuality none{0, 0, 0};
     Circle c = *circle;
     std::vector<int> nearest(static_cast<size_t>(rays), -1);
     for (int iteration = 0; iteration < 8; ++iteration) {
@@ -578,12 +587,22 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
     for (const EdgePoint& e : points)
         if (e.ray >= 0 && e.ray < rays && std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r) <= tolerance)
             rise[static_cast<size_t>(e.ray)] = std::max(rise[static_cast<size_t>(e.ray)], e.strength);
+    int seen[2] = {0, 0}, side[2] = {0, 0};
+    for (int ray = 0; ray < rays; ++ray) {
+        const double angle = 2 * Pi * ray / rays;
+        if (std::fabs(std::sin(angle)) > SideSlope)
+            continue;
+        const int right = std::cos(angle) > 0 ? 1 : 0;
+        ++side[right];
+        seen[right] += rise[static_cast<size_t>(ray)] >= 0 ? 1 : 0;
+    }
     rise.erase(std::remove(rise.begin(), rise.end(), -1.0), rise.end());
     *circle = c;
     if (rise.empty())
         return none;
     std::nth_element(rise.begin(), rise.begin() + rise.size() / 2, rise.end());
-    return {static_cast<double>(rise.size()) / rays, rise[rise.size() / 2]};
+    return {static_cast<double>(rise.size()) / rays, rise[rise.size() / 2],
+            std::min(static_cast<double>(seen[0]) / std::max(1, side[0]), static_cast<double>(seen[1]) / std::max(1, side[1]))};
 }
 
 // Median grey over a ring between two radii (parts outside the still and samples brighter than
@@ -666,16 +685,77 @@ double LightShare(const Still& still, const Circle& c, double within, double lev
     return n > 0 ? static_cast<double>(light) / n : 1.0;
 }
 
+// The acceptance rules of the finder, in the order of the README's list of what makes an eye (the
+// sizes, in still pixels, are SmallestPupilRadius, SmallestIrisRadius and LargestIrisRadius of the
+// header). Every level is relative to what the still shows: the measured noise, the step from pupil
+// to iris.
+struct AcceptanceRules {
+    double spotStepOfNoise;     // a dark spot's step to its surroundings, in units of the noise of its
+                                // averaged grey
+    double stepOfNoise;         // a pupil's step (median grey of the iris less the pupil's), in units of
+                                // the still's noise
+    double pupilSupport;        // share of the pupil's rays that see its rim
+    double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
+    double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris may lie below the
+                                // pupil's grey: a pupil is the darkest thing in its iris
+    double limbusSupport;       // share of the limbus rays that see it
+    double limbusSideSupport;   // share of the rays of the left and of the right side that see it
+    double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
+    double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
+    double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
+    double centreSlack;
+    double smallestPupilShare;  // pupil radius as a share of the iris radius
+    double largestPupilShare;
+};
+constexpr AcceptanceRules Accept{
+    4.0,   // spotStepOfNoise
+    1.0,   // stepOfNoise
+    0.45,  // pupilSupport
+    0.3,   // pupilLightShare
+    0.5,   // darkerWithin
+    0.15,  // limbusSupport
+    0.25,  // limbusSideSupport
+    0.2,   // limbusRiseOfStep
+    3.0,   // limbusRiseOfNoise
+    0.5,   // centreOffset
+    4.0,   // centreSlack
+    0.12,  // smallestPupilShare
+    0.8,   // largestPupilShare
+};
+
+// Noise below a grey level is the 8-bit rounding's.
+double NoiseFloor(double noise) { return std::max(1.0, noise); }
+
+// Samples averaged across a ray: more on noisier stills.
+int Across(double noise) { return noise > 8.0 ? 3 : noise > 3.0 ? 2 : 1; }
+
+// Spread of a rise along a ray (difference of two means of half * (2 across + 1) samples) from noise.
+double RiseNoise(double noise, const EdgeRule& rule)
+{
+    return NoiseFloor(noise) * std::sqrt(2.0 / (rule.half * (2.0 * rule.across + 1.0)));
+}
+
+// Smallest rise taken for an edge, in units of the spread of a rise.
+constexpr double EdgeOfNoise = 3.0;
+
+// Rises from iris to sclera along rays from the pupil: the strongest three of each ray.
+EdgeRule LimbusRule(double noise, double pupilStep)
+{
+    EdgeRule rule{Across(noise), 3, 0, 1e9, -1e9, 1e9, 3, false};
+    rule.least = std::max(0.08 * pupilStep, EdgeOfNoise * RiseNoise(noise, rule));
+    return rule;
+}
+
 bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
 {
     const double contrast = spot.ring - spot.dark;
-    if (contrast < std::max(10.0, 3.0 * noise))
+    if (contrast < Accept.spotStepOfNoise * NoiseFloor(noise) / std::sqrt(spot.pixels))
         return false;
     // The rim is the first rise on each ray out of the pupil's grey; a rise into something much
     // brighter than the iris is a reflection.
-    const bool noisy = noise > 3.0;
-    EdgeRule rule{noisy ? 2 : 1, noisy ? 3 : 2, std::max(0.1 * contrast, 1.5 * noise), spot.dark + 0.45 * contrast,
-                  spot.dark + 0.3 * contrast, spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * contrast, spot.dark + 0.3 * contrast,
+                  spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+    rule.least = std::max(0.1 * contrast, EdgeOfNoise * RiseNoise(noise, rule));
     std::vector<EdgePoint> points;
     const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
     PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points);
@@ -688,10 +768,10 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     // Second look from the circle's own centre, with the levels it shows.
     const double dark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
     const double light = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
-    if (dark < 0 || light < 0 || light - dark < std::max(10.0, 3.0 * noise))
+    if (dark < 0 || light < 0 || light - dark < Accept.stepOfNoise * NoiseFloor(noise))
         return false;
     const double step = light - dark;
-    rule.least = std::max(0.12 * step, 1.5 * noise);
+    rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
     rule.darkBelow = dark + 0.5 * step;
     rule.lightAbove = dark + 0.5 * step;
     rule.glareAbove = light + 0.4 * (255.0 - light);
@@ -699,8 +779,8 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     CapWeights(points, 2.0);
     if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
         return false;
-    const double support = RefineCircle(points, PupilRays, 1.5, &c).support;
-    if (LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > 0.3)
+    const double support = RefineCircle(points, PupilRays, std::max(1.5, 0.04 * c.r), &c).support;
+    if (LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
         return false;
     fit->circle = c;
     fit->support = support;
@@ -718,7 +798,7 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
     if (rMax <= rMin + 8)
         return false;
     const double step = pupil.light - pupil.dark;
-    EdgeRule rule{noise > 3.0 ? 2 : 1, 3, std::max(0.08 * step, 1.5 * noise), 1e9, -1e9, 1e9, 3, false};
+    const EdgeRule rule = LimbusRule(noise, step);
     std::vector<EdgePoint> points;
     std::vector<double> profile;
     const int count = static_cast<int>(rMax - rMin) + 1;
@@ -728,8 +808,15 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
         RayEdges(profile, p.x, p.y, angle, rMin, rule, ray, points);
     }
     CapWeights(points, 2.0);
+    // Only the sides vote: lids and their lashes cross the rays above and below the pupil, where a
+    // lid line close to the pupil would otherwise outvote a limbus seen only at its sides. The fit
+    // then takes every ray's points near the circle.
+    std::vector<EdgePoint> sides;
+    for (const EdgePoint& e : points)
+        if (std::fabs(e.y - p.y) <= SideSlope * std::hypot(e.x - p.x, e.y - p.y))
+            sides.push_back(e);
     Circle c{};
-    if (!VoteCircle(points, p.x, p.y, std::max(5.0, 0.3 * p.r), rMin + 2.0, rMax - 2.0, &c))
+    if (!VoteCircle(sides, p.x, p.y, std::max(5.0, 0.3 * p.r), rMin + 2.0, rMax - 2.0, &c))
         return false;
     *quality = RefineCircle(points, LimbusRays, 2.0, &c);
     *limbus = c;
@@ -753,6 +840,115 @@ double NoiseLevel(const Still& still)
     return differences[differences.size() / 2] / (0.6745 * std::sqrt(6.0));
 }
 
+struct Eye {
+    Circle pupil, iris;
+    double score;
+};
+
+// Mean grey of the 5 x 5 pixels around (x, y); false where they are not all inside the still.
+constexpr int BoxReach = 2;
+constexpr double BoxPixels = (2 * BoxReach + 1) * (2 * BoxReach + 1);
+bool BoxMean(const Still& still, double x, double y, double* mean)
+{
+    if (!(x >= BoxReach && y >= BoxReach && x <= still.width - BoxReach - 1.0 && y <= still.height - BoxReach - 1.0))
+        return false;
+    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(std::lround(y));
+    int sum = 0;
+    for (int32_t j = cy - BoxReach; j <= cy + BoxReach; ++j) {
+        const uint8_t* row = still.Row(j);
+        for (int32_t i = cx - BoxReach; i <= cx + BoxReach; ++i)
+            sum += row[i];
+    }
+    *mean = sum / BoxPixels;
+    return true;
+}
+
+// Grey of the darkest 2 % of a circle's inside, in means of 5 x 5 pixels so that neither noise nor a
+// thin lash counts; 255 when nothing of it lies in the still.
+double DarkestWithin(const Still& still, const Circle& c)
+{
+    std::vector<double> grey;
+    const double step = std::max(1.0, c.r / 20.0);
+    for (double dy = -c.r; dy <= c.r; dy += step)
+        for (double dx = -c.r; dx <= c.r; dx += step) {
+            double v = 0;
+            if (dx * dx + dy * dy <= c.r * c.r && BoxMean(still, c.x + dx, c.y + dy, &v))
+                grey.push_back(v);
+        }
+    if (grey.empty())
+        return 255.0;
+    std::nth_element(grey.begin(), grey.begin() + grey.size() / 50, grey.end());
+    return grey[grey.size() / 50];
+}
+
+// Limbus around a pupil, and whether the two look like an eye.
+bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
+{
+    const Circle& p = pupil.circle;
+    if (pupil.support < Accept.pupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
+        return false;
+    Circle iris{};
+    FitQuality limbus{};
+    if (!FitLimbus(still, pupil, noise, &iris, &limbus) || limbus.support < Accept.limbusSupport ||
+        limbus.weaker < Accept.limbusSideSupport ||
+        limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
+                               Accept.limbusRiseOfStep * (pupil.light - pupil.dark)))
+        return false;
+    if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > Accept.largestPupilShare * iris.r ||
+        p.r < Accept.smallestPupilShare * iris.r)
+        return false;
+    if (std::hypot(iris.x - p.x, iris.y - p.y) > Accept.centreOffset * p.r + Accept.centreSlack)
+        return false;
+    if (DarkestWithin(still, iris) < pupil.dark - Accept.darkerWithin * (pupil.light - pupil.dark))
+        return false;
+    *eye = {p, iris, pupil.support + limbus.support};
+    return true;
+}
+
+// A dark disc within `reach` of a circle's centre: the darkest few per cent of its inside give its grey, the lightest
+// fifth the grey around it, and the samples nearer the first than the second its place and size. False when
+// nothing inside is clearly darker than the rest.
+bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, Spot* spot)
+{
+    struct Sample {
+        double x, y, v;
+    };
+    std::vector<Sample> samples;
+    const double step = std::max(1.0, reach / 20.0);
+    for (double dy = -reach; dy <= reach; dy += step)
+        for (double dx = -reach; dx <= reach; dx += step) {
+            Sample s{c.x + dx, c.y + dy, 0};
+            if (dx * dx + dy * dy <= reach * reach && BoxMean(still, s.x, s.y, &s.v))
+                samples.push_back(s);
+        }
+    if (samples.size() < 50)
+        return false;
+    std::vector<double> grey;
+    for (const Sample& s : samples)
+        grey.push_back(s.v);
+    std::nth_element(grey.begin(), grey.begin() + grey.size() / 50, grey.end());
+    const double dark = grey[grey.size() / 50];
+    // The grey around the disc: a pupil may fill two thirds of its iris.
+    std::nth_element(grey.begin(), grey.begin() + grey.size() * 4 / 5, grey.end());
+    const double middle = grey[grey.size() * 4 / 5];
+    if (middle - dark < Accept.spotStepOfNoise * NoiseFloor(noise) / std::sqrt(BoxPixels))
+        return false;
+    const double level = dark + 0.4 * (middle - dark);
+    double sumX = 0, sumY = 0;
+    int count = 0;
+    for (const Sample& s : samples)
+        if (s.v <= level) {
+            sumX += s.x;
+            sumY += s.y;
+            ++count;
+        }
+    if (count < 4)
+        return false;
+    const double size = 2.0 * std::sqrt(count * step * step / Pi);
+    *spot = {sumX / count, sumY / count, std::max(8.0, size), dark, middle, dark, BoxPixels};
+    return true;
+}
+
 }  // namespace
 
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding)
@@ -769,34 +965,45 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
 
     bool found = false;
     double bestScore = 0;
+    auto tryEye = [&](const PupilFit& pupil) {
+        Eye eye{};
+        if (!JudgeEye(still, pupil, noise, &eye))
+            return;
+        if (!found || eye.score > bestScore) {
+            found = true;
+            bestScore = eye.score;
+            finding->pupilX = eye.pupil.x;
+            finding->pupilY = eye.pupil.y;
+            finding->pupilRadius = eye.pupil.r;
+            finding->irisX = eye.iris.x;
+            finding->irisY = eye.iris.y;
+            finding->irisRadius = eye.iris.r;
+        }
+    };
     for (const Spot& spot : DarkSpots(coarse)) {
         PupilFit pupil{};
         if (!FitPupil(still, spot, noise, &pupil))
             continue;
-        const Circle& p = pupil.circle;
-        if (pupil.support < 0.45 || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
-            continue;
-        Circle iris{};
-        FitQuality limbus{};
-        // The limbus must be seen from enough directions, and rise clearly from iris to sclera.
-        if (!FitLimbus(still, pupil, noise, &iris, &limbus) || limbus.support < 0.25 ||
-            limbus.rise < std::max(3.0 * noise, 0.2 * (pupil.light - pupil.dark)))
-            continue;
-        if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > 0.8 * iris.r || p.r < 0.12 * iris.r)
-            continue;
-        if (std::hypot(iris.x - p.x, iris.y - p.y) > 0.5 * p.r + 4.0)
-            continue;
-        const double score = pupil.support + limbus.support;
-        if (!found || score > bestScore) {
-            found = true;
-            bestScore = score;
-            finding->pupilX = p.x;
-            finding->pupilY = p.y;
-            finding->pupilRadius = p.r;
-            finding->irisX = iris.x;
-            finding->irisY = iris.y;
-            finding->irisRadius = iris.r;
+        // A small pupil in a dark iris leaves the iris as the darkest spot of its size: a clearly darker
+        // disc inside the circle found is the pupil, and the circle its iris.
+        const Circle& c = pupil.circle;
+        Spot inner{};
+        PupilFit within{};
+        bool nested = false;
+        if (InnerSpot(still, c, 0.85 * c.r, noise, &inner) && FitPupil(still, inner, noise, &within)) {
+            tryEye(within);
+            nested = within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
+                     std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r;
         }
+        if (!nested)
+            tryEye(pupil);
+        // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
+        // darker disc beside the circle found may be the pupil.
+        Spot beside{};
+        PupilFit near{};
+        if (InnerSpot(still, c, 1.7 * c.r, noise, &beside) &&
+            std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near))
+            tryEye(near);
     }
     return found;
 }

@@ -1,5 +1,6 @@
-// DuoGetIrisImage on painted stills whose pupil and iris are known: hand-picked pictures of the
-// evaluation set (clean, lids, blur, off-centre, the hardest, and pictures without an eye), eyes cut
+// DuoGetIrisImage on stills whose pupil and iris are known: hand-picked pictures of the painter's
+// evaluation set (clean, lids, blur, off-centre, the hardest, and pictures without an eye) and of the
+// eye model (dark irides, large pupils, heavy lids, noise, dim exposures, and stills without an eye), eyes cut
 // by the border of stills of odd sizes, and buffers that end against inaccessible pages so that any
 // read or write beyond them ends the test program.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "simcam/eye_model.h"
 #include "simcam/eye_painter.h"
 #include "tests/simcam/simcam_support.h"
 
@@ -73,21 +75,41 @@ void PrintTo(const PickedEye& c, std::ostream* out) { *out << c.name; }
 
 class PaintedEye : public ::testing::TestWithParam<PickedEye> {};
 
+// A picture (top-down) with an eye goes through DuoGetIrisImage as the program hands it over; the eye
+// is found where it is, the iris image is the crop and the still is left as it was.
+void ExpectEyeFound(const std::vector<uint8_t>& topDown, int32_t width, int32_t height, const EyeTruth& truth,
+                    const Tolerance& tolerance)
+{
+    ASSERT_TRUE(truth.eye);
+    std::vector<uint8_t> still = BottomUp(topDown, width, height);
+    const std::vector<uint8_t> original = still;
+    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x5a);
+    IrisImageRequest r = IrisRequestFor(still.data(), width, height, iris.data());
+    ASSERT_EQ(DuoGetIrisImage(&r), 0);
+    ASSERT_EQ(r.Result, 0);
+    ExpectCircles(r, truth, tolerance);
+    EXPECT_CROP_OF_STILL(still.data(), width, height, r, iris.data());
+    EXPECT_TRUE(still == original) << "the still was changed";
+}
+
+// A picture (top-down) without an eye is refused and the iris image is left as it was.
+void ExpectRefused(const std::vector<uint8_t>& topDown, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> still = BottomUp(topDown, width, height);
+    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x77);
+    IrisImageRequest r = IrisRequestFor(still.data(), width, height, iris.data());
+    r.Result = 0;
+    EXPECT_EQ(DuoGetIrisImage(&r), 0);
+    EXPECT_NE(r.Result, 0);
+    EXPECT_EQ(std::count(iris.begin(), iris.end(), 0x77), IrisWidth * IrisHeight);
+}
+
 TEST_P(PaintedEye, IsFoundWhereItWasPainted)
 {
     const PickedEye& c = GetParam();
     EyeSample sample;
     MakeEyeSample(c.condition, c.index, &sample);
-    ASSERT_TRUE(sample.truth.eye);
-    std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
-    const std::vector<uint8_t> original = still;
-    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x5a);
-    IrisImageRequest r = IrisRequestFor(still.data(), sample.width, sample.height, iris.data());
-    ASSERT_EQ(DuoGetIrisImage(&r), 0);
-    ASSERT_EQ(r.Result, 0);
-    ExpectCircles(r, sample.truth, c.tolerance);
-    EXPECT_CROP_OF_STILL(still.data(), sample.width, sample.height, r, iris.data());
-    EXPECT_TRUE(still == original) << "the still was changed";
+    ExpectEyeFound(sample.pixels, sample.width, sample.height, sample.truth, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picked, PaintedEye, ::testing::ValuesIn(PickedEyes),
@@ -138,17 +160,70 @@ TEST_P(PaintedNoEye, IsRefusedAndNothingIsWritten)
     const PickedNoEye& c = GetParam();
     EyeSample sample;
     MakeEyeSample(c.condition, c.index, &sample);
-    std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
-    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x77);
-    IrisImageRequest r = IrisRequestFor(still.data(), sample.width, sample.height, iris.data());
-    r.Result = 0;
-    EXPECT_EQ(DuoGetIrisImage(&r), 0);
-    EXPECT_NE(r.Result, 0);
-    EXPECT_EQ(std::count(iris.begin(), iris.end(), 0x77), IrisWidth * IrisHeight);
+    ExpectRefused(sample.pixels, sample.width, sample.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picked, PaintedNoEye, ::testing::ValuesIn(PickedNoEyes),
                          [](const ::testing::TestParamInfo<PickedNoEye>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Stills of the eye model (simcam/eye_model.cpp, its tuning part): another eye and camera than the
+// painter's, in the kinds the finder once refused or misread: a small pupil in a dark iris (the iris
+// looked like the pupil), a pupil of two thirds of its iris, lids over half the iris (the limbus
+// followed a lid), strong sensor noise and a dim exposure under veiling light (plain eyes refused).
+
+struct ModelledEye {
+    const char* name;
+    ModelCondition condition;
+    int number;
+    Tolerance tolerance;
+    bool eye;
+};
+
+constexpr ModelledEye ModelledEyes[] = {
+    {"small_pupil_dark_iris", ModelClean, 1, {1.5, 1.5, 1.5, 1.5}, true},
+    {"large_pupil", ModelClean, 3, {1.5, 1.5, 1.5, 1.5}, true},
+    {"heavy_lids", ModelHeavyLids, 2, {1.5, 1.5, 3.0, 2.0}, true},
+    {"heavy_lids_large_pupil", ModelHeavyLids, 4, {1.5, 1.5, 3.0, 2.0}, true},
+    {"lashes_and_reflections", ModelLashesReflections, 3, {1.5, 1.5, 2.0, 2.0}, true},
+    {"noise", ModelNoise, 3, {1.5, 1.5, 2.0, 2.0}, true},
+    {"dim", ModelDim, 0, {1.5, 1.5, 2.0, 2.0}, true},
+    // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
+    // tiny eye of a far subject.
+    {"skin_with_moles", ModelSkin, 5, {}, false},
+    {"too_far", ModelTooFar, 8, {}, false},
+    {"closed", ModelClosedEye, 0, {}, false},
+    {"too_near", ModelTooNear, 1, {}, false},
+};
+
+void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
+
+class ModelStills : public ::testing::TestWithParam<ModelledEye> {};
+
+TEST_P(ModelStills, AreFoundOrRefusedAsTheyShould)
+{
+    const ModelledEye& c = GetParam();
+    ModelStill still;
+    MakeModelStill(c.condition, c.number, &still);
+    ASSERT_LT(c.number, ModelHeldOutFirst) << "tests take their stills from the tuning part";
+    ASSERT_EQ(still.eye, c.eye);
+    if (!c.eye) {
+        ExpectRefused(still.pixels, still.width, still.height);
+        return;
+    }
+    EyeTruth truth;
+    truth.eye = true;
+    truth.pupilX = still.pupilX;
+    truth.pupilY = still.pupilY;
+    truth.pupilRadius = still.pupilRadius;
+    truth.irisX = still.irisX;
+    truth.irisY = still.irisY;
+    truth.irisRadius = still.irisRadius;
+    ExpectEyeFound(still.pixels, still.width, still.height, truth, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picked, ModelStills, ::testing::ValuesIn(ModelledEyes),
+                         [](const ::testing::TestParamInfo<ModelledEye>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
 // Stills of odd sizes, eyes cut by the border, and buffers against inaccessible pages.
