@@ -62,3 +62,10 @@ constexpr int32_t CtlAudioOutVolume = 149;       // set 4: 0..250
 
 // Width in bytes of a text control's value.
 constexpr int32_t CtlTextBytes = 512;
+
+// Pixel format codes of CtlFormat and of DuoDecompressMjpg, one vocabulary for the program and the
+// camera library.
+constexpr int32_t FormatRgb24 = 2;   // 24 bits a pixel, B, G, R in memory
+constexpr int32_t FormatRgb565 = 4;  // 16 bits a pixel, 5-6-5, red in the high bits
+constexpr int32_t FormatRgb8 = 6;    // 8-bit grey
+constexpr int32_t FormatMjpg = 11;   // JPEG data

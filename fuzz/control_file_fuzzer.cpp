@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t ReadIds[] = {CtlMaxRes, CtlMaxWidth, CtlMaxHeight, CtlDistance, CtlFlashReady, CtlButtonState,
                                CtlShutter, CtlIrIllumination, CtlRedBalance, CtlTransferSize};
-constexpr int32_t FrameFormats[] = {FormatGrey8, FormatBgr24, FormatRgb565, FormatMjpg};
+constexpr int32_t FrameFormats[] = {FormatRgb8, FormatRgb24, FormatRgb565, FormatMjpg};
 
 }  // namespace
 

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     // Through the call the program uses, with exactly the capacity the picture needs.
     std::vector<uint8_t> frame(static_cast<size_t>(image.width) * image.height * 3);
     if (DecompressFrame(frame.data(), static_cast<uint32_t>(frame.size()), jpeg.data(),
-                        static_cast<uint32_t>(jpeg.size()), FormatBgr24) != 0)
+                        static_cast<uint32_t>(jpeg.size()), FormatRgb24) != 0)
         return 1;
     FILE* out = fopen(argv[2], "wb");
     if (!out)

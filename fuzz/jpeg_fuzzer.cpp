@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t drawn = 2166136261u;  // FNV-1a of the input: a capacity that varies with it
     for (size_t i = 0; i < size; ++i)
         drawn = (drawn ^ data[i]) * 16777619u;
-    constexpr int32_t Formats[] = {FormatBgr24, FormatRgb565, FormatGrey8};
+    constexpr int32_t Formats[] = {FormatRgb24, FormatRgb565, FormatRgb8};
     for (int i = 0; i < 3; ++i) {
         const uint64_t needed = decodes ? static_cast<uint64_t>(image.width) * image.height * BytesPerPixel(Formats[i]) : 0;
         // Around what the picture needs: a capacity far larger would only cost the fuzzer time.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "camera/controls.h"
+
 // Every setting of one sensor: 51 unsigned 32-bit fields in a fixed order. Sizes, codes, offsets and
 // shutter values are compared and divided as unsigned numbers; Contrast alone is shown signed.
 struct CameraSettings {
@@ -83,10 +85,6 @@ OCUVANT_FIELD_AT(Overlay, 48); OCUVANT_FIELD_AT(RgbLed, 49); OCUVANT_FIELD_AT(Wh
 #undef OCUVANT_FIELD_AT
 
 constexpr uint32_t CustomResolution = 255;  // resolution code whose size comes from the record's size fields
-constexpr uint32_t FormatRgb24 = 2;
-constexpr uint32_t FormatRgb565 = 4;
-constexpr uint32_t FormatRgb8 = 6;
-constexpr uint32_t FormatMjpg = 11;
 
 extern CameraSettings IrisSettings;  // iris sensor (VideoSource 0)
 extern CameraSettings FaceSettings;  // face sensor (VideoSource 1)

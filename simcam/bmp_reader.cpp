@@ -61,7 +61,7 @@ bool ReadGreyBmp(const ByteSource& file, RecordedPicture* picture)
         return false;
     uint8_t grey[256] = {};  // indices beyond the palette are black
     for (uint32_t i = 0; i < colours; ++i)
-        grey[i] = static_cast<uint8_t>((29 * palette[4 * i] + 150 * palette[4 * i + 1] + 77 * palette[4 * i + 2] + 128) >> 8);
+        grey[i] = Luma(palette[4 * i], palette[4 * i + 1], palette[4 * i + 2]);
     std::vector<uint8_t> rows(static_cast<size_t>(pixelBytes));
     if (!file.readAt(pixelsAt, rows.data(), rows.size()))
         return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "simcam/pi.h"
 #include "simcam/simcam.h"
 
 DeviceRecord Device;
@@ -97,7 +98,7 @@ bool InRange(int sensor, const ControlRow& row, int32_t value)
         return false;
     switch (row.id) {
     case CtlFormat:
-        return value == FormatBgr24 || value == FormatRgb565 || value == FormatGrey8 || value == FormatMjpg;
+        return value == FormatRgb24 || value == FormatRgb565 || value == FormatRgb8 || value == FormatMjpg;
     case CtlResolution: {
         int32_t w = 0, h = 0;
         return ResolutionOf(value, &w, &h);
@@ -239,9 +240,9 @@ bool ResolutionOf(int32_t code, int32_t* width, int32_t* height)
 int BytesPerPixel(int32_t format)
 {
     switch (format) {
-    case FormatBgr24: return 3;
+    case FormatRgb24: return 3;
     case FormatRgb565: return 2;
-    case FormatGrey8: return 1;
+    case FormatRgb8: return 1;
     default: return 0;
     }
 }
@@ -331,7 +332,6 @@ double SubjectDistance(double seconds)
     if (Outside.distanceFixed)
         return Outside.distance;
     // A person in front of the camera sways slowly back and forth around the focus distance.
-    constexpr double TwoPi = 6.283185307179586;
     return EyeReferenceDistance + 38.0 * std::sin(TwoPi * seconds / 13.0) +
            11.0 * std::sin(TwoPi * seconds / 4.1 + 1.0);
 }

@@ -100,8 +100,8 @@ int32_t DUOAPI DuoSaveJpgW(const wchar_t* path, const void* jpeg, uint32_t lengt
     std::wstring saved;
     const uint8_t* bytes = static_cast<const uint8_t*>(jpeg);
     // Only JPEG data is written as a JPG file: start of image first, end of image last.
-    if (path && bytes && length >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[length - 2] == 0xff &&
-        bytes[length - 1] == 0xd9) {
+    if (path && bytes && length >= 4 && bytes[0] == JpegMarkerPrefix && bytes[1] == JpegStartOfImage &&
+        bytes[length - 2] == JpegMarkerPrefix && bytes[length - 1] == JpegEndOfImage) {
         const std::vector<uint8_t> file(bytes, bytes + length);
         status = SaveWithoutOverwrite(path, file, &saved);
     }

@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "simcam/eye_painter.h"
+#include "simcam/pi.h"
 #include "simcam/procedural.h"
 
 using namespace procedural;
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // Texture seeds move by this much per painter seed; seed 0 keeps the scene's own textures.
 constexpr int SeedStride = 97;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "simcam/eye_painter.h"
+#include "simcam/pi.h"
 #include "simcam/procedural.h"
 
 using namespace procedural;
@@ -29,8 +30,6 @@ const EyeConditionRow EyeConditions[ConditionCount] = {
 };
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // Draws of the generator: splitmix64, the same numbers on every machine.
 struct Draw {

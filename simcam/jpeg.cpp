@@ -6,9 +6,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "simcam/pi.h"
 #include "simcam/simcam.h"
 
 namespace {
+
+// Markers (the byte after JpegMarkerPrefix) besides start and end of image (simcam.h).
+constexpr uint8_t MarkerBaselineFrame = 0xc0;     // SOF0
+constexpr uint8_t MarkerExtendedFrame = 0xc1;     // SOF1: Huffman, 8-bit samples decode as baseline
+constexpr uint8_t MarkerHuffmanTables = 0xc4;     // DHT
+constexpr uint8_t MarkerOtherFrameFirst = 0xc2;   // SOF2 .. SOF15, DAC: progressive, lossless, arithmetic
+constexpr uint8_t MarkerOtherFrameLast = 0xcf;
+constexpr uint8_t MarkerRestartFirst = 0xd0;      // RST0 .. RST7
+constexpr uint8_t MarkerRestartLast = 0xd7;
+constexpr uint8_t MarkerStartOfScan = 0xda;       // SOS
+constexpr uint8_t MarkerQuantTables = 0xdb;       // DQT
+constexpr uint8_t MarkerRestartInterval = 0xdd;   // DRI
+
+bool IsRestartMarker(uint8_t marker) { return marker >= MarkerRestartFirst && marker <= MarkerRestartLast; }
 
 // Natural (row-major) index of the k-th coefficient in zig-zag order.
 constexpr uint8_t ZigZag[64] = {
@@ -81,7 +96,7 @@ const CosineBasis& Basis()
         for (int u = 0; u < 8; ++u)
             for (int x = 0; x < 8; ++x)
                 b.m[u][x] = static_cast<float>((u == 0 ? std::sqrt(0.5) : 1.0) / 2.0 *
-                                               std::cos((2 * x + 1) * u * 3.141592653589793 / 16.0));
+                                               std::cos((2 * x + 1) * u * Pi / 16.0));
         return b;
     }();
     return basis;
@@ -124,7 +139,7 @@ struct BitWriter {
         while (count >= 8) {
             const uint8_t byte = static_cast<uint8_t>(buffer >> (count - 8));
             out.push_back(byte);
-            if (byte == 0xff)
+            if (byte == JpegMarkerPrefix)
                 out.push_back(0);  // byte stuffing
             count -= 8;
         }
@@ -140,7 +155,7 @@ struct BitWriter {
 
 void PutMarker(std::vector<uint8_t>& out, uint8_t marker)
 {
-    out.push_back(0xff);
+    out.push_back(JpegMarkerPrefix);
     out.push_back(marker);
 }
 
@@ -163,7 +178,7 @@ void ScaleQuant(const uint8_t (&base)[64], int quality, uint8_t (&table)[64])
 void PutHuffmanTable(std::vector<uint8_t>& out, int tableClass, int id, const uint8_t (&bits)[16],
                      const uint8_t* values, int count)
 {
-    PutMarker(out, 0xc4);
+    PutMarker(out, MarkerHuffmanTables);
     PutWord(out, 2 + 1 + 16 + count);
     out.push_back(static_cast<uint8_t>(tableClass << 4 | id));
     out.insert(out.end(), bits, bits + 16);
@@ -297,8 +312,8 @@ void FillBits(Decoder& d)
             ++d.zerosFed;
         } else {
             byte = d.data[d.pos];
-            if (byte == 0xff) {
-                const uint8_t next = d.pos + 1 < d.length ? d.data[d.pos + 1] : 0xd9;
+            if (byte == JpegMarkerPrefix) {
+                const uint8_t next = d.pos + 1 < d.length ? d.data[d.pos + 1] : JpegEndOfImage;
                 if (next == 0) {
                     d.pos += 2;
                 } else {
@@ -541,7 +556,7 @@ bool Restart(Decoder& d, Component* const* scan, int count)
     d.bitCount = 0;
     d.hitMarker = false;
     d.zerosFed = 0;
-    while (d.pos + 1 < d.length && !(d.data[d.pos] == 0xff && d.data[d.pos + 1] >= 0xd0 && d.data[d.pos + 1] <= 0xd7))
+    while (d.pos + 1 < d.length && !(d.data[d.pos] == JpegMarkerPrefix && IsRestartMarker(d.data[d.pos + 1])))
         ++d.pos;
     if (d.pos + 1 >= d.length)
         return false;
@@ -615,8 +630,8 @@ bool ReadScan(Decoder& d, int segment)
             }
     }
     // Continue behind the entropy-coded data: at the next marker.
-    while (d.pos + 1 < d.length && !(d.data[d.pos] == 0xff && d.data[d.pos + 1] != 0 &&
-                                     !(d.data[d.pos + 1] >= 0xd0 && d.data[d.pos + 1] <= 0xd7)))
+    while (d.pos + 1 < d.length &&
+           !(d.data[d.pos] == JpegMarkerPrefix && d.data[d.pos + 1] != 0 && !IsRestartMarker(d.data[d.pos + 1])))
         ++d.pos;
     return true;
 }
@@ -741,21 +756,21 @@ bool EncodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channe
     ScaleQuant(LuminanceQuant, quality, lumaQuant);
     ScaleQuant(ChrominanceQuant, quality, chromaQuant);
 
-    PutMarker(out, 0xd8);
+    PutMarker(out, JpegStartOfImage);
     // JFIF header: version 1.1, no density information, no thumbnail.
     PutMarker(out, 0xe0);
     PutWord(out, 16);
     const uint8_t jfif[] = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     out.insert(out.end(), jfif, jfif + sizeof(jfif));
     for (int t = 0; t < (colour ? 2 : 1); ++t) {
-        PutMarker(out, 0xdb);
+        PutMarker(out, MarkerQuantTables);
         PutWord(out, 67);
         out.push_back(static_cast<uint8_t>(t));
         const uint8_t* table = t == 0 ? lumaQuant : chromaQuant;
         for (int k = 0; k < 64; ++k)
             out.push_back(table[ZigZag[k]]);
     }
-    PutMarker(out, 0xc0);
+    PutMarker(out, MarkerBaselineFrame);
     PutWord(out, 8 + 3 * channels);
     out.push_back(8);
     PutWord(out, height);
@@ -772,7 +787,7 @@ bool EncodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channe
         PutHuffmanTable(out, 0, 1, DcChrominanceBits, DcValues, 12);
         PutHuffmanTable(out, 1, 1, AcChrominanceBits, AcChrominanceValues, 162);
     }
-    PutMarker(out, 0xda);
+    PutMarker(out, MarkerStartOfScan);
     PutWord(out, 6 + 2 * channels);
     out.push_back(static_cast<uint8_t>(channels));
     for (int c = 0; c < channels; ++c) {
@@ -856,13 +871,13 @@ bool EncodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channe
             }
         }
     writer.Flush();
-    PutMarker(out, 0xd9);
+    PutMarker(out, JpegEndOfImage);
     return true;
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t length, WorkImage& image)
 {
-    if (!data || length < 4 || data[0] != 0xff || data[1] != 0xd8)
+    if (!data || length < 4 || data[0] != JpegMarkerPrefix || data[1] != JpegStartOfImage)
         return false;
     // Tables and planes are large: the decoder lives on the heap.
     Decoder* dp = new Decoder();
@@ -873,17 +888,17 @@ bool DecodeJpeg(const uint8_t* data, size_t length, WorkImage& image)
     bool decoded = false;
     bool ok = true;
     while (ok && d.pos + 4 <= d.length) {
-        if (d.data[d.pos] != 0xff) {
+        if (d.data[d.pos] != JpegMarkerPrefix) {
             ok = false;
             break;
         }
         const uint8_t marker = d.data[d.pos + 1];
         d.pos += 2;
-        if (marker == 0xff) {  // fill byte
+        if (marker == JpegMarkerPrefix) {  // fill byte
             --d.pos;
             continue;
         }
-        if (marker == 0xd9)
+        if (marker == JpegEndOfImage)
             break;
         int segmentLength = 0;
         if (!ReadWord(d, &segmentLength) || segmentLength < 2 || d.pos + segmentLength - 2 > d.length) {
@@ -892,17 +907,17 @@ bool DecodeJpeg(const uint8_t* data, size_t length, WorkImage& image)
         }
         const int segment = segmentLength - 2;
         switch (marker) {
-        case 0xc0:
-        case 0xc1:
+        case MarkerBaselineFrame:
+        case MarkerExtendedFrame:
             ok = ReadFrame(d, segment);
             break;
-        case 0xc4:
+        case MarkerHuffmanTables:
             ok = ReadHuffmanTables(d, segment);
             break;
-        case 0xdb:
+        case MarkerQuantTables:
             ok = ReadQuantTables(d, segment);
             break;
-        case 0xdd:
+        case MarkerRestartInterval:
             if (segment != 2) {
                 ok = false;
             } else {
@@ -910,13 +925,13 @@ bool DecodeJpeg(const uint8_t* data, size_t length, WorkImage& image)
                 d.pos += 2;
             }
             break;
-        case 0xda:
+        case MarkerStartOfScan:
             ok = ReadScan(d, segment);
             decoded = decoded || ok;
             break;
         default:
             // Progressive, lossless and arithmetic-coded frames are not baseline.
-            if ((marker >= 0xc2 && marker <= 0xcf) || marker < 0xc0) {
+            if ((marker >= MarkerOtherFrameFirst && marker <= MarkerOtherFrameLast) || marker < MarkerBaselineFrame) {
                 ok = false;
             } else {
                 d.pos += static_cast<size_t>(segment);  // APPn, COM and others are skipped

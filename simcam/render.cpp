@@ -1,15 +1,15 @@
-// One frame of a sensor: where the source area lies on the sensor, what the scene looks like at that
-// moment, how exposure, illumination and the image controls turn it into pixels, the camera's own
-// automatic exposure and white balance, the preview guide, and the delivered pixel formats.
+// One frame of a sensor: where the source area lies on the sensor, what the scene (or a recorded still)
+// looks like at that moment, and how exposure, illumination and the image controls turn it into the
+// working picture. The automatic controls are in auto_controls.cpp, the delivered formats and the
+// preview guide in frame_output.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "simcam/pi.h"
 #include "simcam/simcam.h"
 
 namespace {
-
-constexpr double TwoPi = 6.283185307179586;
 
 // Reference frame of each scene: sensor coordinates are scaled to these sizes before the scene is
 // looked up, so a sensor with other limits sees the same picture.
@@ -21,12 +21,6 @@ constexpr double ReferenceHeight[SensorCount] = {960.0, 1536.0};
 constexpr double FaceSceneGamma = 1.75;
 constexpr double RoomLightRed = 1.14;
 constexpr double RoomLightBlue = 0.80;
-
-// Longest exposure the AGC chooses: four times the nominal 1/60 s.
-constexpr double AgcLongestExposure = 4.0;
-// Grey level the AGC aims at (Average and Center), and for the brightest percent (Peak).
-constexpr double AgcTargetMean = 118.0;
-constexpr double AgcTargetPeak = 235.0;
 
 struct Motion {
     double offsetX;   // scene shift in reference pixels
@@ -52,17 +46,6 @@ Motion SceneMotion(int sensor, double seconds)
     return m;
 }
 
-// Light on the subject relative to the nominal light.
-double Illumination(int sensor, int32_t ir, double distance)
-{
-    if (sensor == IrisSensor) {
-        // Ambient proximity-infrared is weak; the illuminators fall off with the square of the distance.
-        const double proximity = EyeReferenceDistance / std::max(distance, 50.0);
-        return 0.06 + 0.94 * (ir / 26.0) * proximity * proximity;
-    }
-    return 1.0 + 0.6 * Device.sensors[sensor].values[CtlWhiteIllumination] / 255.0;
-}
-
 struct ToneParams {
     double gamma;
     double contrast;
@@ -84,15 +67,6 @@ uint8_t Tone(double linear, const ToneParams& t)
     v = std::min(std::max(v, 0.0), 1.0) * 255.0;
     const int out = static_cast<int>(v + 0.5);
     return static_cast<uint8_t>(t.invert ? 255 - out : out);
-}
-
-// Linear response of the sensor to a texel value at unit gain, per channel (0 B, 1 G, 2 R).
-double SceneLinear(int sensor, int channel, int texel)
-{
-    if (sensor == IrisSensor)
-        return texel / 255.0;
-    const double cast = channel == 2 ? RoomLightRed : (channel == 0 ? RoomLightBlue : 1.0);
-    return std::pow(texel / 255.0, FaceSceneGamma) * cast;
 }
 
 // Sensor read noise: a table of small offsets walked from a random place on every row.
@@ -251,127 +225,6 @@ void ApplyRecordedTone(int sensor, WorkImage& image)
 }
 
 // Histogram of texel values on a sparse grid, for the automatic controls.
-struct Meter {
-    uint32_t all[3][256];
-    uint32_t centre[3][256];
-    uint32_t allCount;
-    uint32_t centreCount;
-};
-
-void MeterFrame(const WorkImage& image, Meter& m)
-{
-    memset(&m, 0, sizeof(m));
-    const int ch = image.channels;
-    const int32_t step = std::max(1, std::min(image.width, image.height) / 120);
-    for (int32_t y = step / 2; y < image.height; y += step) {
-        const bool centreRow = y >= image.height / 4 && y < image.height * 3 / 4;
-        const uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width * ch];
-        for (int32_t x = step / 2; x < image.width; x += step) {
-            const bool centre = centreRow && x >= image.width / 4 && x < image.width * 3 / 4;
-            for (int c = 0; c < ch; ++c) {
-                ++m.all[c][row[x * ch + c]];
-                if (centre)
-                    ++m.centre[c][row[x * ch + c]];
-            }
-            ++m.allCount;
-            if (centre)
-                ++m.centreCount;
-        }
-    }
-}
-
-double MeanLinear(int sensor, const uint32_t hist[256], uint32_t count, int channel)
-{
-    if (count == 0)
-        return 0;
-    double sum = 0;
-    for (int v = 0; v < 256; ++v)
-        sum += hist[v] * SceneLinear(sensor, channel, v);
-    return sum / count;
-}
-
-double PercentileLinear(int sensor, const uint32_t hist[256], uint32_t count, int channel, double fraction)
-{
-    const double wanted = count * fraction;
-    double seen = 0;
-    for (int v = 0; v < 256; ++v) {
-        seen += hist[v];
-        if (seen >= wanted)
-            return SceneLinear(sensor, channel, v);
-    }
-    return SceneLinear(sensor, channel, 255);
-}
-
-// The camera's AGC: meters this frame and moves the exposure for the next ones part of the way to
-// the level that meets its target; on the iris sensor it also picks the illuminator level.
-void RunAgc(int sensor, const Meter& m, double gain, double distance)
-{
-    SensorRecord& record = Device.sensors[sensor];
-    const int32_t mode = record.values[CtlAgc];
-    const int ch = sensor == IrisSensor ? 0 : 1;  // the green channel stands for brightness
-    const double gamma = 1.0 + record.values[CtlGamma] / 100.0;
-    double metered = 0;
-    double target = 0;
-    switch (mode) {
-    case 2:
-        metered = MeanLinear(sensor, m.centre[ch], m.centreCount, ch);
-        target = std::pow(AgcTargetMean / 255.0, gamma);
-        break;
-    case 3:
-        metered = PercentileLinear(sensor, m.all[ch], m.allCount, ch, 0.99);
-        target = std::pow(AgcTargetPeak / 255.0, gamma);
-        break;
-    default:
-        metered = MeanLinear(sensor, m.all[ch], m.allCount, ch);
-        target = std::pow(AgcTargetMean / 255.0, gamma);
-        break;
-    }
-    double wanted = metered > 1e-4 ? target / metered : 40.0;
-    wanted = std::min(std::max(wanted, 0.02), 40.0);
-    // Damped in the logarithm, as exposure loops of real cameras are.
-    const double next = gain * std::pow(wanted / gain, 0.6);
-
-    const double nominal = NominalShutter(sensor);
-    const double longest = nominal * AgcLongestExposure;
-    int32_t ir = record.values[CtlIrIllumination];
-    if (sensor == IrisSensor) {
-        const double remoteness = distance / EyeReferenceDistance;
-        ir = static_cast<int32_t>(std::lround(std::min(31.0, std::max(4.0, 26.0 * remoteness * remoteness))));
-    }
-    double shutter = next * nominal / Illumination(sensor, ir, distance);
-    if (shutter > longest && sensor == IrisSensor) {
-        ir = 31;
-        shutter = next * nominal / Illumination(sensor, ir, distance);
-    }
-    shutter = std::min(std::max(shutter, 1.0), longest);
-    record.automatic.agcShutter = std::floor(shutter + 0.5);
-    record.automatic.agcIr = ir;
-    record.automatic.agcGain = next;
-    record.automatic.agcValid = true;
-}
-
-// The camera's automatic white balance: grey world, damped like the AGC.
-void RunAwb(int sensor, const Meter& m)
-{
-    SensorRecord& record = Device.sensors[sensor];
-    const double blue = MeanLinear(sensor, m.all[0], m.allCount, 0);
-    const double green = MeanLinear(sensor, m.all[1], m.allCount, 1);
-    const double red = MeanLinear(sensor, m.all[2], m.allCount, 2);
-    if (blue < 1e-4 || green < 1e-4 || red < 1e-4)
-        return;
-    const double redNow = EffectiveRedGain(sensor);
-    const double blueNow = EffectiveBlueGain(sensor);
-    auto approach = [](double now, double wanted) {
-        wanted = std::min(std::max(wanted, 0.0), 2.0);
-        if (now <= 0.01)
-            return wanted;
-        return now * std::pow(wanted / now, 0.6);
-    };
-    record.automatic.awbRed = approach(redNow, green / red);
-    record.automatic.awbBlue = approach(blueNow, green / blue);
-    record.automatic.awbValid = true;
-}
-
 void ApplyGreyTone(WorkImage& image, double gain, const ToneParams& tone)
 {
     uint8_t lut[256];
@@ -443,15 +296,6 @@ void ApplySharpness(int sensor, WorkImage& image)
     }
 }
 
-// Delivered pixel position of a point given in reference units of the sensor field.
-void NormalToFrame(int sensor, const FrameGeometry& g, double nx, double ny, double* x, double* y)
-{
-    if (g.mirror)
-        nx = ReferenceWidth[sensor] - nx;
-    *x = nx * g.srcWidth / ReferenceWidth[sensor] - g.aoiX;
-    *y = ny * g.srcHeight / ReferenceHeight[sensor] - g.aoiY;
-}
-
 // Delivered pixel position of a texture point.
 struct FramePoint {
     double x, y;
@@ -498,76 +342,36 @@ void DrawReflections(int sensor, const FrameGeometry& g, const Motion& motion, W
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Guide drawing on delivered frames or working pictures.
-
-struct Canvas {
-    uint8_t* bits;
-    int32_t format;      // 2, 4, 6 (bottom-up frame) or 0 (working picture)
-    WorkImage* image;
-    int32_t width, height;
-};
-
-void Plot(const Canvas& canvas, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b)
-{
-    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height)
-        return;
-    const uint8_t grey = static_cast<uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8);
-    if (canvas.format == 0) {
-        WorkImage& img = *canvas.image;
-        uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * img.channels];
-        if (img.channels == 1) {
-            p[0] = grey;
-        } else {
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-        return;
-    }
-    const size_t row = static_cast<size_t>(canvas.height - 1 - y) * canvas.width;
-    switch (canvas.format) {
-    case FormatBgr24: {
-        uint8_t* p = canvas.bits + (row + x) * 3;
-        p[0] = b;
-        p[1] = g;
-        p[2] = r;
-        break;
-    }
-    case FormatRgb565: {
-        const uint16_t v = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-        memcpy(canvas.bits + (row + x) * 2, &v, 2);
-        break;
-    }
-    case FormatGrey8:
-        canvas.bits[row + x] = grey;
-        break;
-    default:
-        break;
-    }
-}
-
-void ThickDot(const Canvas& canvas, double x, double y, uint8_t r, uint8_t g, uint8_t b)
-{
-    const int32_t ix = static_cast<int32_t>(std::floor(x));
-    const int32_t iy = static_cast<int32_t>(std::floor(y));
-    Plot(canvas, ix, iy, r, g, b);
-    Plot(canvas, ix + 1, iy, r, g, b);
-    Plot(canvas, ix, iy + 1, r, g, b);
-    Plot(canvas, ix + 1, iy + 1, r, g, b);
-}
-
-void Segment(const Canvas& canvas, double x0, double y0, double x1, double y1, uint8_t r, uint8_t g, uint8_t b)
-{
-    const double length = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
-    const int steps = static_cast<int>(std::min(length, 20000.0)) + 1;
-    for (int i = 0; i <= steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        ThickDot(canvas, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, r, g, b);
-    }
-}
-
 }  // namespace
+
+// Light on the subject relative to the nominal light.
+double Illumination(int sensor, int32_t ir, double distance)
+{
+    if (sensor == IrisSensor) {
+        // Ambient proximity-infrared is weak; the illuminators fall off with the square of the distance.
+        const double proximity = EyeReferenceDistance / std::max(distance, 50.0);
+        return 0.06 + 0.94 * (ir / 26.0) * proximity * proximity;
+    }
+    return 1.0 + 0.6 * Device.sensors[sensor].values[CtlWhiteIllumination] / 255.0;
+}
+
+// Linear response of the sensor to a texel value at unit gain, per channel (0 B, 1 G, 2 R).
+double SceneLinear(int sensor, int channel, int texel)
+{
+    if (sensor == IrisSensor)
+        return texel / 255.0;
+    const double cast = channel == 2 ? RoomLightRed : (channel == 0 ? RoomLightBlue : 1.0);
+    return std::pow(texel / 255.0, FaceSceneGamma) * cast;
+}
+
+// Delivered pixel position of a point given in reference units of the sensor field.
+void NormalToFrame(int sensor, const FrameGeometry& g, double nx, double ny, double* x, double* y)
+{
+    if (g.mirror)
+        nx = ReferenceWidth[sensor] - nx;
+    *x = nx * g.srcWidth / ReferenceWidth[sensor] - g.aoiX;
+    *y = ny * g.srcHeight / ReferenceHeight[sensor] - g.aoiY;
+}
 
 bool ResolveGeometry(int sensor, FrameGeometry* geometry)
 {
@@ -641,17 +445,11 @@ void RenderFrame(int sensor, const FrameGeometry& g, double seconds, WorkImage& 
     const double distance = SubjectDistance(seconds);
     SampleScene(sensor, g, motion, image);
 
-    const SensorRecord& record = Device.sensors[sensor];
     const double exposure = EffectiveShutter(sensor) / NominalShutter(sensor);
     const int32_t ir = EffectiveIr(sensor);
     const double gain = exposure * Illumination(sensor, ir, distance);
 
-    Meter meter;
-    MeterFrame(image, meter);
-    if (record.values[CtlAgc] != 0)
-        RunAgc(sensor, meter, gain, distance);
-    if (SensorModels[sensor].colour && record.values[CtlWhiteBalance] != 0)
-        RunAwb(sensor, meter);
+    RunAutomaticControls(sensor, image, gain, distance);
 
     const ToneParams tone = ToneOf(sensor);
     if (image.channels == 1) {
@@ -661,109 +459,4 @@ void RenderFrame(int sensor, const FrameGeometry& g, double seconds, WorkImage& 
         ApplyColourTone(sensor, image, gain, tone);
     }
     ApplySharpness(sensor, image);
-}
-
-void ConvertFrame(const WorkImage& image, int32_t format, uint8_t* dest)
-{
-    const int32_t w = image.width;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* src = &image.pixels[static_cast<size_t>(y) * w * image.channels];
-        const size_t destRow = static_cast<size_t>(image.height - 1 - y) * w;
-        if (image.channels == 1) {
-            switch (format) {
-            case FormatGrey8:
-                memcpy(dest + destRow, src, static_cast<size_t>(w));
-                break;
-            case FormatBgr24: {
-                uint8_t* d = dest + destRow * 3;
-                for (int32_t x = 0; x < w; ++x)
-                    d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = src[x];
-                break;
-            }
-            case FormatRgb565: {
-                uint8_t* d = dest + destRow * 2;
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t v = src[x];
-                    const uint16_t p = static_cast<uint16_t>(((v >> 3) << 11) | ((v >> 2) << 5) | (v >> 3));
-                    d[2 * x] = static_cast<uint8_t>(p & 255);
-                    d[2 * x + 1] = static_cast<uint8_t>(p >> 8);
-                }
-                break;
-            }
-            default:
-                break;
-            }
-        } else {
-            switch (format) {
-            case FormatBgr24:
-                memcpy(dest + destRow * 3, src, static_cast<size_t>(w) * 3);
-                break;
-            case FormatGrey8: {
-                uint8_t* d = dest + destRow;
-                for (int32_t x = 0; x < w; ++x)
-                    d[x] = static_cast<uint8_t>((29 * src[3 * x] + 150 * src[3 * x + 1] + 77 * src[3 * x + 2] + 128) >> 8);
-                break;
-            }
-            case FormatRgb565: {
-                uint8_t* d = dest + destRow * 2;
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t* p = src + 3 * x;
-                    const uint16_t v = static_cast<uint16_t>(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
-                    d[2 * x] = static_cast<uint8_t>(v & 255);
-                    d[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-                }
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-}
-
-void DrawOverlay(int sensor, const FrameGeometry& g, double seconds, int32_t format, uint8_t* dest,
-                 WorkImage* image)
-{
-    const Canvas canvas{dest, format, image, g.destWidth, g.destHeight};
-    auto toFrame = [&](double nx, double ny, double* x, double* y) { NormalToFrame(sensor, g, nx, ny, x, y); };
-    if (sensor == IrisSensor) {
-        // Where the eye must be for a good iris image: the corners of the 640 x 480 crop around the
-        // middle, and a cross in the middle; green while the distance is in range, red otherwise.
-        const double distance = SubjectDistance(seconds);
-        const bool inRange = std::fabs(distance - EyeReferenceDistance) <= 25.0;
-        const uint8_t r = inRange ? 0 : 255;
-        const uint8_t gr = inRange ? 255 : 0;
-        const double left = 320, top = 240, right = 960, bottom = 720, arm = 60;
-        const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-        for (const auto& c : corners) {
-            const double dx = c[0] == left ? arm : -arm;
-            const double dy = c[1] == top ? arm : -arm;
-            double x0, y0, x1, y1, x2, y2;
-            toFrame(c[0], c[1], &x0, &y0);
-            toFrame(c[0] + dx, c[1], &x1, &y1);
-            toFrame(c[0], c[1] + dy, &x2, &y2);
-            Segment(canvas, x0, y0, x1, y1, r, gr, 0);
-            Segment(canvas, x0, y0, x2, y2, r, gr, 0);
-        }
-        double cx0, cy0, cx1, cy1;
-        toFrame(620, 480, &cx0, &cy0);
-        toFrame(660, 480, &cx1, &cy1);
-        Segment(canvas, cx0, cy0, cx1, cy1, r, gr, 0);
-        toFrame(640, 460, &cx0, &cy0);
-        toFrame(640, 500, &cx1, &cy1);
-        Segment(canvas, cx0, cy0, cx1, cy1, r, gr, 0);
-    } else {
-        // Where the face should be: an oval.
-        const double cx = 1024, cy = 690, a = 330, b = 430;
-        double px = 0, py = 0;
-        toFrame(cx + a, cy, &px, &py);
-        for (int i = 1; i <= 720; ++i) {
-            const double angle = TwoPi * i / 720.0;
-            double x = 0, y = 0;
-            toFrame(cx + a * std::cos(angle), cy + b * std::sin(angle), &x, &y);
-            Segment(canvas, px, py, x, y, 0, 255, 0);
-            px = x;
-            py = y;
-        }
-    }
 }

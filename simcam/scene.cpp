@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "simcam/eye_painter.h"
+#include "simcam/pi.h"
 #include "simcam/procedural.h"
 #include "simcam/simcam.h"
 
 using namespace procedural;
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // ---------------------------------------------------------------------------------------------------
 // The eye: the eye painter with its default parameters. One texel is one sensor pixel of the iris

@@ -45,13 +45,14 @@ constexpr ResolutionSize Resolutions[] = {
 };
 bool ResolutionOf(int32_t code, int32_t* width, int32_t* height);
 
-// Pixel formats of delivered frames.
-constexpr int32_t FormatBgr24 = 2;
-constexpr int32_t FormatRgb565 = 4;
-constexpr int32_t FormatGrey8 = 6;
-constexpr int32_t FormatMjpg = 11;
+// Pixel formats of delivered frames: the codes of CtlFormat (camera/controls.h).
 // Bytes per pixel of an uncompressed format, 0 for MJPG and unknown codes.
 int BytesPerPixel(int32_t format);
+// Grey of a colour pixel, as the camera makes it for format 6 and for a palette's colours.
+constexpr uint8_t Luma(uint8_t b, uint8_t g, uint8_t r)
+{
+    return static_cast<uint8_t>((29 * b + 150 * g + 77 * r + 128) >> 8);
+}
 
 // Largest frame side the camera accepts for custom geometry, and the largest frame (or decoded
 // picture) in pixels: every buffer the library allocates stays bounded, also in a 32-bit process.
@@ -217,6 +218,17 @@ struct WorkImage {
 
 // Renders the frame the sensor sees at `seconds` into `image` and lets the automatic controls react.
 void RenderFrame(int sensor, const FrameGeometry& g, double seconds, WorkImage& image);
+// Light on the subject relative to the nominal light (IR level and distance on the iris sensor).
+double Illumination(int sensor, int32_t ir, double distance);
+// Linear response of the sensor to a scene texel at unit gain, per channel (0 B, 1 G, 2 R).
+double SceneLinear(int sensor, int channel, int texel);
+// Delivered pixel position of a point given in reference units of the sensor field.
+void NormalToFrame(int sensor, const FrameGeometry& g, double nx, double ny, double* x, double* y);
+
+// The camera's AGC and automatic white balance (auto_controls.cpp): meter a rendered frame (its
+// exposure gain and the subject distance) and move the sensor's automatic values for the next frames.
+void RunAutomaticControls(int sensor, const WorkImage& image, double gain, double distance);
+// Frame output (frame_output.cpp).
 // Writes `image` into a frame buffer of format 2, 4 or 6: bottom-up rows of width * bytes per pixel.
 void ConvertFrame(const WorkImage& image, int32_t format, uint8_t* dest);
 // Draws the preview guide into a delivered frame (format 2, 4 or 6, bottom-up) or into a working
@@ -243,6 +255,11 @@ EyeLayout EyeGeometry();
 
 // ---------------------------------------------------------------------------------------------------
 // JPEG (jpeg.cpp): baseline, Huffman, standard tables.
+
+// Markers of JPEG data (the byte after 0xff).
+constexpr uint8_t JpegMarkerPrefix = 0xff;
+constexpr uint8_t JpegStartOfImage = 0xd8;
+constexpr uint8_t JpegEndOfImage = 0xd9;
 
 // Encodes a top-down picture (1 channel grey or 3 channels B, G, R); quality 1 .. 100.
 bool EncodeJpeg(const uint8_t* pixels, int32_t width, int32_t height, int channels, int quality,

@@ -7,6 +7,8 @@ set(SIMCAM_PORTABLE_SOURCES
   frame_clock.cpp
   scene.cpp
   render.cpp
+  auto_controls.cpp
+  frame_output.cpp
   playback.cpp
   bmp_reader.cpp
   jpeg.cpp

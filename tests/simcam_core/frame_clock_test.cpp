@@ -45,20 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, FrameRate,
     ::testing::Values(
         // 8-bit 1280 x 960 would pass the link 32.6 times a second; the sensor stops at 30.
-        RateCase{"iris_grey_full", "", 0, 9, FormatGrey8, 0, 1280 * 960, 30.0},
+        RateCase{"iris_grey_full", "", 0, 9, FormatRgb8, 0, 1280 * 960, 30.0},
         // 24-bit 1280 x 960: 3686400 bytes at 40 MB/s.
-        RateCase{"iris_colour_full", "", 0, 9, FormatBgr24, 0, 1280 * 960 * 3, 40.0e6 / 3686400.0},
+        RateCase{"iris_colour_full", "", 0, 9, FormatRgb24, 0, 1280 * 960 * 3, 40.0e6 / 3686400.0},
         // 24-bit 2048 x 1536 of the face sensor: 9437184 bytes.
-        RateCase{"face_colour_full", "", 1, 12, FormatBgr24, 0, 2048 * 1536 * 3, 40.0e6 / 9437184.0},
+        RateCase{"face_colour_full", "", 1, 12, FormatRgb24, 0, 2048 * 1536 * 3, 40.0e6 / 9437184.0},
         // 16-bit 2048 x 1536: two bytes a pixel.
         RateCase{"face_565_full", "", 1, 12, FormatRgb565, 0, 2048 * 1536 * 2, 40.0e6 / 6291456.0},
         // Compressed preview at the power-on quality 75 travels as 0.04 + 0.2 x 0.75 of its size.
-        RateCase{"face_compressed", "", 1, 12, FormatBgr24, 1, 2048 * 1536 * 3, 40.0e6 / std::floor(9437184 * 0.19)},
+        RateCase{"face_compressed", "", 1, 12, FormatRgb24, 1, 2048 * 1536 * 3, 40.0e6 / std::floor(9437184 * 0.19)},
         // The control file caps the rate.
-        RateCase{"capped", "fps=12", 1, 6, FormatBgr24, 0, 640 * 480 * 3, 12.0},
+        RateCase{"capped", "fps=12", 1, 6, FormatRgb24, 0, 640 * 480 * 3, 12.0},
         // A cap above 30 lets small frames come faster, up to the link's rate.
-        RateCase{"uncapped_small", "fps=60", 0, 4, FormatGrey8, 0, 320 * 240, 60.0},
-        RateCase{"link_bound_over_cap", "fps=1000", 0, 9, FormatGrey8, 0, 1280 * 960, 40.0e6 / 1228800.0}),
+        RateCase{"uncapped_small", "fps=60", 0, 4, FormatRgb8, 0, 320 * 240, 60.0},
+        RateCase{"link_bound_over_cap", "fps=1000", 0, 9, FormatRgb8, 0, 1280 * 960, 40.0e6 / 1228800.0}),
     [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 class FrameClock : public ::testing::Test {
@@ -67,7 +67,7 @@ protected:
     {
         OpenCoreSession("fps=10");
         SET_OK(CtlResolution, 4);  // 320 x 240
-        SET_OK(CtlFormat, FormatGrey8);
+        SET_OK(CtlFormat, FormatRgb8);
         SET_OK(CtlStreamMode, 1);
         start = ClockSeconds();
     }
@@ -111,7 +111,7 @@ TEST_F(FrameClock, NewFrameSizeContinuesFromTheLastFrame)
     // 24-bit 2048 x 1536 of the face sensor on the same stream: its period counts from frame 2.
     SET_OK(CtlSensor, 1);
     SET_OK(CtlResolution, 12);
-    SET_OK(CtlFormat, FormatBgr24);
+    SET_OK(CtlFormat, FormatRgb24);
     ASSERT_EQ(FetchCoreFrame(2048 * 1536 * 3).status, 0);
     EXPECT_NEAR(ClockSeconds() - start, 0.2 + 9437184.0 / 40.0e6, 1e-9);
 }

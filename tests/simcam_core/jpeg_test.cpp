@@ -93,7 +93,7 @@ TEST(DecompressFrame, FillsExactlyTheCapacityThePictureNeedsInEveryFormat)
     const std::vector<uint8_t> pixels = Smooth(21, 13, 3);
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(EncodeJpeg(pixels.data(), 21, 13, 3, 95, jpeg));
-    for (const FormatCase c : {FormatCase{FormatBgr24, 3}, {FormatRgb565, 2}, {FormatGrey8, 1}}) {
+    for (const FormatCase c : {FormatCase{FormatRgb24, 3}, {FormatRgb565, 2}, {FormatRgb8, 1}}) {
         const uint32_t needed = 21u * 13u * static_cast<uint32_t>(c.bytesPerPixel);
         // A guard byte beyond the capacity must stay as it was.
         std::vector<uint8_t> frame(needed + 1, 0xa5);
@@ -123,7 +123,7 @@ TEST(DecompressFrame, GreyOfAColourPictureIsItsLuma)
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(EncodeJpeg(pixels.data(), 16, 16, 3, 100, jpeg));
     std::vector<uint8_t> grey(16 * 16);
-    ASSERT_EQ(DecompressFrame(grey.data(), 256, jpeg.data(), static_cast<uint32_t>(jpeg.size()), FormatGrey8), 0);
+    ASSERT_EQ(DecompressFrame(grey.data(), 256, jpeg.data(), static_cast<uint32_t>(jpeg.size()), FormatRgb8), 0);
     const int expected = (29 * 40 + 150 * 160 + 77 * 220 + 128) / 256;
     for (uint8_t g : grey)
         ASSERT_NEAR(g, expected, 2);

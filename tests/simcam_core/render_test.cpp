@@ -73,9 +73,9 @@ TEST(FrameOutput, PatternFramesShowTheMappedSensorPixels)
         int32_t sensor, format, zoom, aoiX, aoiY, mirror;
     };
     const Case cases[] = {
-        {IrisSensor, FormatGrey8, 1, 0, 0, 0}, {IrisSensor, FormatGrey8, 2, 320, 100, 1},
-        {IrisSensor, FormatBgr24, 3, 999, 0, 0}, {FaceSensor, FormatBgr24, 1, 0, 0, 0},
-        {FaceSensor, FormatBgr24, 2, 17, 33, 1},
+        {IrisSensor, FormatRgb8, 1, 0, 0, 0}, {IrisSensor, FormatRgb8, 2, 320, 100, 1},
+        {IrisSensor, FormatRgb24, 3, 999, 0, 0}, {FaceSensor, FormatRgb24, 1, 0, 0, 0},
+        {FaceSensor, FormatRgb24, 2, 17, 33, 1},
     };
     for (const Case& c : cases) {
         OpenCoreSession("pattern=1");
@@ -120,9 +120,9 @@ TEST(FrameOutput, ConvertsOnePictureIntoEachFormatBottomUp)
     // Top-down B, G, R.
     image.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 8, 4, 252};
     std::vector<uint8_t> bgr(18), rgb565(12), grey(6);
-    ConvertFrame(image, FormatBgr24, bgr.data());
+    ConvertFrame(image, FormatRgb24, bgr.data());
     ConvertFrame(image, FormatRgb565, rgb565.data());
-    ConvertFrame(image, FormatGrey8, grey.data());
+    ConvertFrame(image, FormatRgb8, grey.data());
     // Row 0 of the picture is the last row of the frame.
     EXPECT_EQ(std::vector<uint8_t>(bgr.begin() + 9, bgr.end()),
               std::vector<uint8_t>(image.pixels.begin(), image.pixels.begin() + 9));
