@@ -7,6 +7,7 @@
 // and reflections; the camera blurs it (defocus, motion), exposes it with vignetting, veiling light
 // and gain, and adds shot, read and fixed-pattern noise before it clips to 8 bits.
 #include "simcam/eye_model.h"
+#include "simcam/pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,6 @@ const ModelConditionRow ModelConditions[ModelConditionCount] = {
 };
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // PCG32: the same numbers on every machine and compiler.
 struct Random {

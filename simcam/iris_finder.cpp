@@ -17,14 +17,13 @@
 //    sides that rises clearly, and sizes in the accepted range. Every level is relative to what the
 //    still shows: the measured noise and the steps between pupil, iris and what lies around.
 #include "simcam/iris_finder.h"
+#include "simcam/pi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-constexpr double Pi = 3.141592653589793;
 
 // Largest pupil accepted: the pupil of the largest iris at its widest.
 constexpr double LargestPupilRadius = 0.8 * LargestIrisRadius;
