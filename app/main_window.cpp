@@ -169,6 +169,9 @@ int32_t CreateChildWindows()
     VScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
     HScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
 
+    // The shell tells the caller's record layout by its size: 36 bytes from a 32-bit program, 48 from
+    // a 64-bit one.
+    static_assert(sizeof(APPBARDATA) == (sizeof(void*) == 4 ? 36 : 48), "taskbar query record");
     APPBARDATA taskbar{};
     taskbar.cbSize = sizeof taskbar;
     SHAppBarMessage(ABM_GETTASKBARPOS, &taskbar);

@@ -17,6 +17,7 @@ OCUVANT_PACKAGES=(
     # The native build of the camera library's core: clang with libFuzzer and the sanitizers; libjpeg's
     # encoder for the samplings that PIL does not write, in the comparison of our JPEG decoder.
     clang libclang-rt-14-dev libjpeg-turbo-progs
+    libz-mingw-w64
 )
 # Wine's own fonts (Marlett for the caption buttons, Tahoma, the bitmap system fonts), as fonts-wine
 # installs them. This Wine looks for them elsewhere, so every prefix gets them in its Fonts folder.
@@ -108,11 +109,22 @@ ocu_build_native() {
     cmake --build "$dir" --parallel "$(nproc)" >&2 || ocu_die "building the native build failed"
 }
 
-# Environment for Wine in the prefix $1: 64-bit, quiet, and without the Mono and Gecko installers
-# that a new prefix would otherwise offer in a dialog nobody can answer.
+# The command that runs Windows programs in the current session: the machine's 64-bit Wine, or the
+# emulated 32-bit one (scripts/setup-wine32.sh).
+OCU_WINE=wine
+
+# ocu_wine_env PREFIX [WINE]: environment for Wine in PREFIX, quiet and without the Mono and Gecko
+# installers that a new prefix would otherwise offer in a dialog nobody can answer. WINE is the
+# command that runs programs there: the 64-bit wine (default) or the 32-bit launcher, whose prefix is
+# a 32-bit one.
 ocu_wine_env() {
     export WINEPREFIX=$1
-    export WINEARCH=win64
+    OCU_WINE=${2:-wine}
+    if [ "$OCU_WINE" = wine ]; then
+        export WINEARCH=win64
+    else
+        export WINEARCH=win32
+    fi
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
 }
@@ -145,14 +157,20 @@ ocu_start_xvfb() {
 # Stops what this script started, in any state: the persistent wineserver (and with it every Wine
 # program of the prefix), then Xvfb.
 ocu_stop_session() {
-    if [ -n "$OCU_WINESERVER_STARTED" ]; then
-        ocu_stop_wineserver
-        OCU_WINESERVER_STARTED=
-    fi
+    ocu_stop_session_wine
     if [ -n "$OCU_XVFB_PID" ]; then
         kill "$OCU_XVFB_PID" 2>/dev/null || true
         wait "$OCU_XVFB_PID" 2>/dev/null || true
         OCU_XVFB_PID=
+    fi
+}
+
+# Stops the persistent wineserver of the current prefix, if this script started it, and with it every
+# Wine program of the prefix; Xvfb stays for another prefix.
+ocu_stop_session_wine() {
+    if [ -n "$OCU_WINESERVER_STARTED" ]; then
+        ocu_stop_wineserver
+        OCU_WINESERVER_STARTED=
     fi
 }
 
@@ -166,13 +184,13 @@ ocu_stop_wineserver() {
     timeout 20 wineserver -w >/dev/null 2>&1 || true
 }
 
-# ocu_start_wine PREFIX [virtual-desktop|plain]: makes the prefix when it is missing or was left
+# ocu_start_wine PREFIX [virtual-desktop|plain] [WINE]: makes the prefix when it is missing or was left
 # half-made, and starts the one persistent wineserver for it. With virtual-desktop every program of
 # the prefix shows on one Wine virtual desktop, which matters on a display without a window manager:
 # there Wine waits about two seconds whenever a window is hidden, and windows get no captions.
 ocu_start_wine() {
     local prefix=$1 mode=${2:-virtual-desktop}
-    ocu_wine_env "$prefix"
+    ocu_wine_env "$prefix" "${3:-wine}"
     OCU_WINESERVER_STARTED=1
     # A server left running by an interrupted run would keep a dead display; end it first.
     [ -d "$prefix" ] && ocu_stop_wineserver
@@ -182,20 +200,20 @@ ocu_start_wine() {
         ocu_log "making Wine prefix $prefix"
         rm -rf "$prefix"
         mkdir -p "$prefix"
-        wine wineboot --init >/dev/null 2>&1 || ocu_die "wineboot failed in $prefix"
+        "$OCU_WINE" wineboot --init >/dev/null 2>&1 || ocu_die "wineboot failed in $prefix"
         made=
     fi
     if [ "$made" != "$OCU_PREFIX_VERSION $OCU_PREFIX_SETTINGS $mode" ]; then
         # A program that crashes ends at once with a backtrace on its error output, instead of
         # waiting in the crash dialog until a test's time runs out.
-        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+        "$OCU_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
             ocu_die "the crash dialog cannot be switched off in $prefix"
         if [ "$mode" = virtual-desktop ]; then
-            wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-                wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1 ||
+            "$OCU_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+                "$OCU_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1 ||
                 ocu_die "the virtual desktop cannot be set up in $prefix"
         else
-            wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+            "$OCU_WINE" reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
         fi
         ocu_link_wine_fonts "$prefix"
         # The desktop kind is chosen when the desktop comes up, which may already have happened
@@ -228,7 +246,7 @@ ocu_link_wine_fonts() {
 ocu_hold_desktop() {
     local driver=$1 ready
     ready=$(mktemp -u "${TMPDIR:-/tmp}/ocuvant-desktop.XXXXXX")
-    wine "$driver" hold-desktop "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+    "$OCU_WINE" "$driver" hold-desktop "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
     local keeper=$! tries=0
     while [ ! -e "$ready" ]; do
         if ! kill -0 "$keeper" 2>/dev/null || [ $tries -ge 300 ]; then

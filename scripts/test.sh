@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Runs every test from a clean clone on a Debian 12 machine: installs what is missing, builds both
-# targets, checks the 32-bit build's binaries, runs the native sanitizer build of the camera library's
-# core (fuzz/), then runs CTest in the 64-bit build under Wine on a
-# private virtual display with one persistent wineserver, and stops both whatever happens.
+# Runs every test from a clean clone on a Debian 12 machine: installs what is missing, sets up the
+# emulated 32-bit Wine, builds both targets, checks the 32-bit binaries and download, runs the native
+# sanitizer build of the camera library's core (fuzz/), then runs CTest in the 64-bit build under the
+# machine's Wine and in the 32-bit build under the emulated one, on a private virtual display, each
+# build in its own prefix with its own persistent wineserver; stops all of it whatever happens.
 # Extra arguments go to ctest (e.g. -R e2e, -L unit). Exits non-zero when anything fails.
+# OCUVANT_TEST_BUILDS chooses the builds whose Wine tests run (default "x86_64 i686").
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+builds=${OCUVANT_TEST_BUILDS:-x86_64 i686}
+
 ocu_install_deps
-# The 32-bit build is the one for Windows users; nothing of it can run here, so its tests are not built.
-ocu_build i686 -DOCUVANT_TESTS=OFF
+wine32=
+if [[ " $builds " == *" i686 "* ]]; then
+    wine32=$(bash "$OCUVANT_ROOT/scripts/setup-wine32.sh" "$OCUVANT_BUILD_ROOT/wine32") ||
+        ocu_die "the 32-bit Wine runtime could not be set up"
+    ocu_build i686 -DOCUVANT_WINE="$wine32"
+else
+    # Built all the same: a change must not break the build for Windows users.
+    ocu_build i686
+fi
 ocu_build x86_64
 
 status=0
@@ -33,9 +44,24 @@ trap ocu_stop_session EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 ocu_start_xvfb
-ocu_start_wine "$OCUVANT_BUILD_ROOT/x86_64/wineprefix" virtual-desktop
-ocu_hold_desktop "$OCUVANT_BUILD_ROOT/x86_64/bin/ocudrive.exe"
 
-ocu_log "running the tests in $OCUVANT_BUILD_ROOT/x86_64"
-(cd "$OCUVANT_BUILD_ROOT/x86_64" && ctest --output-on-failure --no-tests=error "$@") || status=1
+# ctest_in ARCH WINE [ctest arguments...]: the tests of one build in its own prefix and wineserver.
+ctest_in() {
+    local arch=$1 wine=$2
+    shift 2
+    local dir=$OCUVANT_BUILD_ROOT/$arch
+    ocu_start_wine "$dir/wineprefix" virtual-desktop "$wine"
+    ocu_hold_desktop "$dir/bin/ocudrive.exe"
+    ocu_log "running the tests in $dir"
+    (cd "$dir" && ctest --output-on-failure --no-tests=error "$@") || status=1
+    ocu_stop_session_wine
+}
+
+for arch in $builds; do
+    case $arch in
+        x86_64) ctest_in x86_64 wine "$@" ;;
+        i686) ctest_in i686 "$wine32" "$@" ;;
+        *) ocu_die "unknown build $arch in OCUVANT_TEST_BUILDS" ;;
+    esac
+done
 exit $status

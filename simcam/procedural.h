@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace procedural {
 
@@ -97,7 +98,50 @@ inline double EllipseDistance(double x, double y, double cx, double cy, double a
     return (std::sqrt(nx * nx + ny * ny) - 1.0) * (a < b ? a : b);
 }
 
-inline double Gauss(double x, double sigma) { return std::exp(-0.5 * (x * x) / (sigma * sigma)); }
+#if defined(__i386__)
+// The 32-bit C library computes exp with x87 instructions, which the emulation that runs the 32-bit
+// tests here executes in software, many times slower than anything else; painting a scene calls it
+// millions of times. This one is SSE2 arithmetic only: Cody-Waite reduction to |r| <= ln2/2 and the
+// Taylor series to r^13, within 2 ulp of the exact value (tests/simcam/exp_test.cpp).
+inline double Exp(double x)
+{
+    if (x != x)
+        return x;
+    if (x < -745.2)
+        return 0.0;
+    if (x > 709.79)
+        return HUGE_VAL;
+    constexpr double Log2e = 1.4426950408889634074;
+    constexpr double Ln2Hi = 6.93147180369123816490e-01;  // ln 2 split so that n * Ln2Hi is exact
+    constexpr double Ln2Lo = 1.90821492927058770002e-10;
+    constexpr double InverseFactorials[] = {
+        1.0,           1.0,            1.0 / 2,         1.0 / 6,          1.0 / 24,
+        1.0 / 120,     1.0 / 720,      1.0 / 5040,      1.0 / 40320,      1.0 / 362880,
+        1.0 / 3628800, 1.0 / 39916800, 1.0 / 479001600, 1.0 / 6227020800.0,
+    };
+    int n = static_cast<int>(x * Log2e + (x < 0 ? -0.5 : 0.5));
+    const double r = (x - n * Ln2Hi) - n * Ln2Lo;
+    double p = InverseFactorials[13];
+    for (int i = 12; i >= 0; --i)
+        p = p * r + InverseFactorials[i];
+    // p x 2^n, the power built from its bits; beyond the normal exponents in two steps.
+    if (n > 1023) {
+        p *= 2.0;
+        --n;
+    } else if (n < -1022) {
+        p *= 0x1p-54;
+        n += 54;
+    }
+    const uint64_t bits = static_cast<uint64_t>(n + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+#else
+inline double Exp(double x) { return std::exp(x); }
+#endif
+
+inline double Gauss(double x, double sigma) { return Exp(-0.5 * (x * x) / (sigma * sigma)); }
 
 inline uint8_t Byte(double v) { return static_cast<uint8_t>(v <= 0 ? 0 : (v >= 255 ? 255 : v + 0.5)); }
 

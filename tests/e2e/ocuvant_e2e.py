@@ -3,7 +3,7 @@
 Starts the real Ocuvant.exe under Wine in a fresh working folder, with the simulated camera's control
 file and trace file in that folder (SIMCAM_CONTROL, SIMCAM_TRACE), drives it with ocudrive.exe, waits
 for conditions with time limits, and keeps screenshots as PNG files in the artifacts folder
-(build/x86_64/e2e-artifacts/<test>/) for people to look at.
+(build/<arch>/e2e-artifacts/<test>/) for people to look at.
 
 The Wine session (Xvfb, prefix with a virtual desktop, persistent wineserver) is set up by
 scripts/test.sh; CTest passes the paths of the program, the driver and the artifacts folder in the
@@ -38,6 +38,14 @@ DRIVER_TIMEOUT = 3
 
 # How long the program may take to show its window under Wine.
 START_LIMIT_S = 20.0
+
+
+# The 32-bit build runs here emulated (qemu and the 32-bit Wine): everything takes several times
+# longer, the simulated camera's first frame (it paints its scene) most of all. CTest gives the factor
+# by which every time limit stretches there (tests/CMakeLists.txt); measurements against the camera's
+# clock stay with the 64-bit build.
+TIME_SCALE = float(os.environ.get("OCUVANT_TIME_SCALE") or 1)
+EMULATED = TIME_SCALE > 1
 
 
 def missing_environment():
@@ -119,6 +127,7 @@ def drive(*args, timeout_ms=10000):
     and said nothing, right after the program was started: Wine had not got it running (Wine's own
     error messages are switched off). A looking command that ends like that is run once more."""
     args = [str(a) for a in args]
+    timeout_ms = int(timeout_ms * TIME_SCALE)
     tries = 2 if args and args[0] in LOOKING_COMMANDS else 1
     for attempt in range(tries):
         done = subprocess.run([WINE, DRIVER, "-t", str(timeout_ms), *args], capture_output=True,
@@ -135,6 +144,7 @@ def drive(*args, timeout_ms=10000):
 
 def wait_for(condition, timeout_s, what, interval_s=0.1):
     """Calls condition() until it returns something true, which is returned; fails after timeout_s."""
+    timeout_s *= TIME_SCALE
     deadline = time.monotonic() + timeout_s
     while True:
         value = condition()
@@ -275,7 +285,7 @@ class Program:
             drive("wait", timeout_ms=int(START_LIMIT_S * 1000))
         except DriverError:
             raise AssertionError("the main window did not appear within %.0f s (exit code %s)"
-                                 % (START_LIMIT_S, self.process.poll()))
+                                 % (START_LIMIT_S * TIME_SCALE, self.process.poll()))
         return self
 
     def running(self):
@@ -283,6 +293,7 @@ class Program:
 
     def wait_exit(self, timeout_s=15.0):
         """The program's exit code; fails when it is still running after timeout_s."""
+        timeout_s *= TIME_SCALE
         try:
             return self.process.wait(timeout=timeout_s)
         except subprocess.TimeoutExpired:

@@ -12,7 +12,7 @@ import time
 
 from PIL import Image, ImageChops, ImageStat
 
-from ocuvant_e2e import EndToEndTest, drive, main, wait_for
+from ocuvant_e2e import EMULATED, EndToEndTest, drive, main, wait_for
 from e2e_numbers import CTL_BUTTON_STATE, CTL_STREAM_MODE, IRIS_CAMERA
 from e2e_capture_support import (BITMAP_INFO_BYTES, FACE_SENSOR, FRAME_RATE, IRIS_IMAGE_BYTES, IRIS_SENSOR,
                                  IRIS_STILL_BYTES, NO_FRAME_RATE, PREVIEW_BYTES, SPACE, STAMP, TRANSFER_FACE,
@@ -411,11 +411,20 @@ class CaptureTest(EndToEndTest):
                     traced = (len(frames) - 1) / (frames[-1] - frames[0])
                     attempts.append("status bar %s, trace %.2f fps" % (readings, traced))
                     median = statistics.median(readings)
-                    if abs(median - rate) <= rate * RATE_TOLERANCE or time.monotonic() >= deadline:
+                    # The 64-bit build measures the meter against the camera's clock. The emulated
+                    # 32-bit program may fetch fewer frames than the camera delivers: its reading must
+                    # agree with the fetches the trace shows, and can never exceed the camera's rate.
+                    target = traced if EMULATED else rate
+                    if abs(median - target) <= target * RATE_TOLERANCE or time.monotonic() >= deadline:
                         break
                 report = "camera %.1f fps: %s" % (rate, "; ".join(attempts))
                 print(report)
-                self.assertAlmostEqual(median, rate, delta=rate * RATE_TOLERANCE, msg=report)
+                if EMULATED:
+                    self.assertGreater(median, 0, msg=report)
+                    self.assertLessEqual(median, rate * (1 + RATE_TOLERANCE), msg=report)
+                    self.assertLessEqual(traced, rate * (1 + RATE_TOLERANCE), msg=report)
+                else:
+                    self.assertAlmostEqual(median, rate, delta=rate * RATE_TOLERANCE, msg=report)
                 self.assertAlmostEqual(median, traced, delta=traced * RATE_TOLERANCE, msg=report)
 
 if __name__ == "__main__":

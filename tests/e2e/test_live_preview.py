@@ -7,7 +7,7 @@ import time
 
 from PIL import ImageChops
 
-from ocuvant_e2e import EndToEndTest, drive, main, wait_for
+from ocuvant_e2e import EMULATED, EndToEndTest, drive, main, wait_for
 from e2e_numbers import FACE_CAMERA, IRIS_CAMERA
 from e2e_capture_support import (FACE_SENSOR, IRIS_SENSOR, PREVIEW_BYTES,
                                  changed_share, client_size, distinct_colours, fetches, grey_fraction,
@@ -29,7 +29,8 @@ class LivePreviewTest(EndToEndTest):
     def start_without_camera_then_plug(self, control=None):
         """Starts with the camera unplugged, keeps a screenshot of the waiting text as the reference
         of how this display draws it, then plugs the camera in and waits for live frames. Returns
-        (program, stroke pixels of the waiting text, seconds from plugging to the first frame)."""
+        (program, stroke pixels of the waiting text, seconds from plugging to the first frame; on the
+        emulated build to the camera's opening)."""
         keys = dict(control or {})
         keys["present"] = 0
         program = self.start_program(keys)
@@ -52,6 +53,11 @@ class LivePreviewTest(EndToEndTest):
                  if call["function"] == "DuoOpen"]
         print("plugged in; DuoOpen (s from plugging, status): %s; first frame after %.2f s"
               % (opens, first[0] - plugged))
+        if EMULATED:
+            # The emulated 32-bit library paints its scene for half a minute before its first frame:
+            # there the program's own part is timed, opening the camera once it is plugged in.
+            opened = [stamp for stamp, status in opens if stamp >= 0 and status == 0]
+            return program, strokes, opened[0] if opened else first[0] - plugged
         return program, strokes, first[0] - plugged
 
     def wait_frames(self, program, count=5, capacity=PREVIEW_BYTES):

@@ -36,8 +36,8 @@ int FindIris(int argc, wchar_t** argv)
     HMODULE library = LoadLibraryW(argv[0]);
     if (!library)
         return Fail(L"the camera library cannot be loaded");
-    using IrisFunction = int32_t(DUOAPI*)(IrisImageRequest*);
-    auto find = reinterpret_cast<IrisFunction>(reinterpret_cast<void*>(GetProcAddress(library, "DuoGetIrisImage")));
+    // Through DuoInvoke: the library's calling convention is not ours to assume.
+    const void* find = reinterpret_cast<const void*>(GetProcAddress(library, "DuoGetIrisImage"));
     if (!find) {
         FreeLibrary(library);
         return Fail(L"the camera library has no DuoGetIrisImage");
@@ -46,7 +46,7 @@ int FindIris(int argc, wchar_t** argv)
     IrisImageRequest request =
         IrisRequestFor(still.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), iris.data());
     request.Result = -1;
-    const int32_t status = find(&request);
+    const int32_t status = DuoInvoke(find, &request);
     std::printf("%d %d %d %d %d %d %d %d %d %d\n", status, request.Result, request.CropX, request.CropY,
                 request.Circle1X, request.Circle1Y, request.Circle1Radius, request.Circle2X, request.Circle2Y,
                 request.Circle2Radius);
