@@ -128,14 +128,24 @@ def drive(*args, timeout_ms=10000):
     error messages are switched off). A looking command that ends like that is run once more."""
     args = [str(a) for a in args]
     timeout_ms = int(timeout_ms * TIME_SCALE)
-    tries = 2 if args and args[0] in LOOKING_COMMANDS else 1
-    for attempt in range(tries):
+    looking = bool(args) and args[0] in LOOKING_COMMANDS
+    tries = 2 if looking else 1
+    # Emulated, the program's window thread is busy for many seconds at a time while the library
+    # paints its scene for the first frame, and a window that long without messages counts as hung:
+    # there a looking command is asked again until its time limit.
+    busy_until = time.monotonic() + timeout_ms / 1000.0 if EMULATED and looking else 0
+    attempt = 0
+    while True:
         done = subprocess.run([WINE, DRIVER, "-t", str(timeout_ms), *args], capture_output=True,
                               timeout=timeout_ms / 1000.0 + 30, stdin=subprocess.DEVNULL)
         stderr = done.stderr.decode("utf-8", "replace")
         if done.returncode == 0:
             return done.stdout.decode("utf-8", "replace").splitlines()
-        if "ocudrive:" in stderr or attempt + 1 == tries:
+        attempt += 1
+        if done.returncode == DRIVER_FAILED and time.monotonic() < busy_until:
+            time.sleep(0.5)
+            continue
+        if "ocudrive:" in stderr or attempt >= tries:
             break
         print("ocudrive %s ended with exit code %d without a word; running it again"
               % (" ".join(args), done.returncode), file=sys.stderr)
