@@ -132,8 +132,8 @@ def drive(*args, timeout_ms=10000):
     tries = 2 if looking else 1
     # Emulated, the program's window thread is busy for many seconds at a time while the library
     # paints its scene for the first frame, and a window that long without messages counts as hung:
-    # there a looking command is asked again until its time limit.
-    busy_until = time.monotonic() + timeout_ms / 1000.0 if EMULATED and looking else 0
+    # there a looking command is asked again for two minutes, or its time limit if that is longer.
+    busy_until = time.monotonic() + max(timeout_ms / 1000.0, 120.0) if EMULATED and looking else 0
     attempt = 0
     while True:
         done = subprocess.run([WINE, DRIVER, "-t", str(timeout_ms), *args], capture_output=True,
