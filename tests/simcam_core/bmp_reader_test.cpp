@@ -8,7 +8,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 5;
     int32_t height = 3;            // negative: top-down rows
     uint32_t infoSize = 40;
@@ -27,7 +27,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 }
 
 // Pixel (x, y from the top) is index x + 10 y; palette entry i is grey 2 i in all three channels.
-std::vector<uint8_t> MakeBmp(const BmpSpec& s)
+std::vector<uint8_t> MakeBmp(const BmpLayout& s)
 {
     const int32_t rows = s.height < 0 ? -s.height : s.height;
     const int32_t columns = s.width < 0 ? -s.width : s.width;
@@ -71,7 +71,7 @@ bool Read(const std::vector<uint8_t>& bytes, RecordedPicture* picture)
 
 struct GoodCase {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int blackFrom;   // palette index from which pixels read black (beyond a short palette), else 256
 };
 
@@ -88,15 +88,15 @@ TEST(BmpReader, ReadsEightBitFilesAsTopDownGrey)
     };
     for (const GoodCase& c : cases) {
         RecordedPicture picture;
-        ASSERT_TRUE(Read(MakeBmp(c.spec), &picture)) << c.name;
-        const int32_t rows = c.spec.height < 0 ? -c.spec.height : c.spec.height;
-        ASSERT_EQ(picture.width, c.spec.width) << c.name;
+        ASSERT_TRUE(Read(MakeBmp(c.layout), &picture)) << c.name;
+        const int32_t rows = c.layout.height < 0 ? -c.layout.height : c.layout.height;
+        ASSERT_EQ(picture.width, c.layout.width) << c.name;
         ASSERT_EQ(picture.height, rows) << c.name;
-        ASSERT_EQ(picture.grey.size(), static_cast<size_t>(c.spec.width * rows)) << c.name;
+        ASSERT_EQ(picture.grey.size(), static_cast<size_t>(c.layout.width * rows)) << c.name;
         for (int32_t y = 0; y < rows; ++y)
-            for (int32_t x = 0; x < c.spec.width; ++x) {
+            for (int32_t x = 0; x < c.layout.width; ++x) {
                 const int index = x + 10 * y;
-                EXPECT_EQ(picture.grey[static_cast<size_t>(y) * c.spec.width + x], index < c.blackFrom ? 2 * index : 0)
+                EXPECT_EQ(picture.grey[static_cast<size_t>(y) * c.layout.width + x], index < c.blackFrom ? 2 * index : 0)
                     << c.name << " at " << x << ", " << y;
             }
     }
@@ -106,7 +106,7 @@ TEST(BmpReader, PassesOverWhatItDoesNotRead)
 {
     struct BadCase {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
     };
     const BadCase cases[] = {
         {"info 12", {5, 3, 12}},
@@ -125,7 +125,7 @@ TEST(BmpReader, PassesOverWhatItDoesNotRead)
     };
     for (const BadCase& c : cases) {
         RecordedPicture picture;
-        EXPECT_FALSE(Read(MakeBmp(c.spec), &picture)) << c.name;
+        EXPECT_FALSE(Read(MakeBmp(c.layout), &picture)) << c.name;
     }
     // Headers that are not what the file holds.
     std::vector<uint8_t> notBmp = MakeBmp({});
