@@ -33,7 +33,7 @@ def measured_texts(target):
     return face, texts
 
 
-# Labels that the dialog templates (the design) give less room than Wine's Tahoma takes at 11 and 13
+# Labels that the dialog templates give less room than Wine's Tahoma takes at 11 and 13
 # pixels, with the pixels each lacks as measured here. In the outline's own proportions (unhinted)
 # each takes its room to within 1.6 px; Wine's hinting rounds the glyphs' advances up and the label
 # wraps to a second line that its control cuts off. How Windows' Tahoma draws them cannot be tried
