@@ -5,11 +5,10 @@ for one whole line in the fonts they are drawn with, measured inside the program
 
 from e2e_dialog_support import CONTROLS_CAPTION, FORMAT_CAPTION, end_dialog, open_dialog, wait_for_frames
 from e2e_numbers import ABOUT, CONTROLS, FACE_CAMERA, FORMAT_AND_RES, IRIS_CAMERA, OK
-from e2e_capture_support import FRAME_RATE, TRANSFER_IRIS
+from e2e_capture_support import FRAME_RATE, PREVIEW_BYTES, TRANSFER_IRIS
 from ocuvant_e2e import EndToEndTest, drive, main, wait_for
 
 CAMERA = {"present": 1, "distance": 300}
-PREVIEW_BYTES = 640 * 480 * 3
 # A pixel of a symbol: grey and clearly darker than the face of the button (about 216), which the
 # symbols' anti-aliased strokes (down to 134 and below) are; the caption's blue is no grey.
 INK_LEVEL = 170

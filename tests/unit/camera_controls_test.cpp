@@ -158,8 +158,7 @@ TEST_P(FillTest, SendsNothingAndKeepsASnapshot)
     const CameraSettings settings = BaseSettings();
     VideoSource = GetParam();
     *SettingsOf(GetParam()) = settings;
-    dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_CAMERA_CONTROLS), parent, CameraControlsDialogProc, 0);
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenDialog(IDD_CAMERA_CONTROLS, CameraControlsDialogProc));
 
     EXPECT_EQ(JoinLines(Camera.calls), JoinLines({Get(CtlShutterClock)}));
     // The snapshot is the record as it was before the clock was read.
@@ -546,8 +545,7 @@ TEST_F(CameraControlsTest, BrightnessMovedTo51ReopensAt50)
     Move(IDC_BRIGHTNESS, 51);
     CloseDialog();
 
-    dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_CAMERA_CONTROLS), parent, CameraControlsDialogProc, 0);
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenDialog(IDD_CAMERA_CONTROLS, CameraControlsDialogProc));
     EXPECT_EQ(FaceSettings.Brightness, 127u);
     EXPECT_EQ(Position(IDC_BRIGHTNESS), 50);
     EXPECT_EQ(Text(IDC_BRIGHTNESS_BOX), L"50");
@@ -1096,8 +1094,7 @@ TEST_P(NoSensorTest, TouchesNoRecordAndNoCamera)
     const CameraSettings face = FaceSettings;
 
     VideoSource = GetParam();
-    dialog = CreateDialogParamW(AppInstance, MAKEINTRESOURCEW(IDD_CAMERA_CONTROLS), parent, CameraControlsDialogProc, 0);
-    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenDialog(IDD_CAMERA_CONTROLS, CameraControlsDialogProc));
     EXPECT_EQ(Caption(), L"Dialog");
     EXPECT_EQ(Text(IDC_CAPTURE_TOGGLE), L"Button1");
 
