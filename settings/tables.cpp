@@ -1,6 +1,8 @@
 // The constant resolution and format tables and the one lookup from a resolution code to a size.
 #include "settings/tables.h"
 
+#include "camera/controls.h"
+
 // Order matters: sized rows by growing code, then "Custom" (size 0), then the all-zero end row.
 const ResolutionEntry ResolutionTable[ResolutionRows] = {
     {160, 120, 1, L"160x120"},
@@ -18,10 +20,10 @@ const ResolutionEntry ResolutionTable[ResolutionRows] = {
 
 // "MJPG" stays the last real row: the format lists map a list position straight to a row.
 const FormatEntry FormatTable[FormatRows] = {
-    {2, L"RGB24"},
-    {4, L"RBG565"},
-    {6, L"RGB8"},
-    {11, L"MJPG"},
+    {FormatRgb24, L"RGB24"},
+    {FormatRgb565, L"RBG565"},
+    {FormatRgb8, L"RGB8"},
+    {FormatMjpg, L"MJPG"},
     {0, L""},
 };
 
