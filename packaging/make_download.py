@@ -40,16 +40,12 @@ def source_date(tree):
 
 def readme_text(template, version, bits):
     """The README for the zip of this many bits, with CR LF line ends."""
+    own = "[%d] " % bits
     lines = []
     for line in template.replace("@VERSION@", version).splitlines():
-        for mark in ("[32] ", "[64] "):
-            if line.startswith(mark):
-                if mark != "[%d] " % bits:
-                    line = None
-                else:
-                    line = line[len(mark):]
-                break
-        if line is not None:
+        if line.startswith(own):
+            lines.append(line[len(own):])
+        elif not line.startswith(("[32] ", "[64] ")):
             lines.append(line)
     return ("\r\n".join(lines) + "\r\n").encode("utf-8")
 
