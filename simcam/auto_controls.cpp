@@ -1,5 +1,6 @@
-// The camera's own automatic controls: it meters every rendered frame and moves its exposure (AGC,
-// and on the iris sensor the illuminator level) and its white balance part of the way to their targets.
+// The camera's own automatic controls: while one of them is on, it meters every rendered frame and moves
+// its exposure (AGC, and on the iris sensor the illuminator level) and its white balance part of the way
+// to their targets.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@ constexpr double AgcLongestExposure = 4.0;
 constexpr double AgcTargetMean = 118.0;
 constexpr double AgcTargetPeak = 235.0;
 
+// Histogram of texel values on a sparse grid, over the whole frame and its centre.
 struct Meter {
     uint32_t all[3][256];
     uint32_t centre[3][256];
@@ -140,10 +142,15 @@ void RunAwb(int sensor, const Meter& m)
 void RunAutomaticControls(int sensor, const WorkImage& image, double gain, double distance)
 {
     const SensorRecord& record = Device.sensors[sensor];
+    const bool agc = record.values[CtlAgc] != 0;
+    const bool awb = SensorModels[sensor].colour && record.values[CtlWhiteBalance] != 0;
+    // With both controls off nothing reads the meter: a frame in manual exposure is not metered.
+    if (!agc && !awb)
+        return;
     Meter meter;
     MeterFrame(image, meter);
-    if (record.values[CtlAgc] != 0)
+    if (agc)
         RunAgc(sensor, meter, gain, distance);
-    if (SensorModels[sensor].colour && record.values[CtlWhiteBalance] != 0)
+    if (awb)
         RunAwb(sensor, meter);
 }

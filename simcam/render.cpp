@@ -224,7 +224,6 @@ void ApplyRecordedTone(int sensor, WorkImage& image)
         p = lut[p];
 }
 
-// Histogram of texel values on a sparse grid, for the automatic controls.
 void ApplyGreyTone(WorkImage& image, double gain, const ToneParams& tone)
 {
     uint8_t lut[256];
