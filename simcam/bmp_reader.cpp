@@ -2,6 +2,7 @@
 // bottom-up or top-down, up to 256 palette entries) as top-down grey. It reads through a byte source so
 // that files and the fuzzer's bytes take the same path.
 #include <algorithm>
+#include <cstring>
 
 #include "simcam/simcam.h"
 
@@ -16,6 +17,16 @@ uint32_t Read32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | stati
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
+
+ByteSource MemoryBytes(const uint8_t* data, size_t size)
+{
+    return ByteSource{size, [data, size](uint64_t offset, uint8_t* bytes, size_t count) {
+                          if (offset > size || count > size - offset)
+                              return false;
+                          memcpy(bytes, data + offset, count);
+                          return true;
+                      }};
+}
 
 // Everything the file claims is checked against its real size before anything is read or allocated.
 bool ReadGreyBmp(const ByteSource& file, RecordedPicture* picture)

@@ -281,6 +281,8 @@ struct ByteSource {
     uint64_t size;
     std::function<bool(uint64_t offset, uint8_t* bytes, size_t count)> readAt;
 };
+// The `size` bytes at `data` as a byte source (the fuzzer's input, a test's file); they must outlive it.
+ByteSource MemoryBytes(const uint8_t* data, size_t size);
 // An uncompressed 8-bit BMP as top-down grey (palette colours become their luma, indices beyond the
 // palette black); false for anything else, or a file whose header claims more than it holds.
 bool ReadGreyBmp(const ByteSource& file, RecordedPicture* picture);

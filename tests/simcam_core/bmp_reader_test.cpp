@@ -2,8 +2,6 @@
 // and every way a file may claim more than it holds or be something else.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tests/simcam_core/core_support.h"
 
 namespace {
@@ -60,13 +58,7 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& s)
 
 bool Read(const std::vector<uint8_t>& bytes, RecordedPicture* picture)
 {
-    const ByteSource source{bytes.size(), [&bytes](uint64_t offset, uint8_t* to, size_t count) {
-                                if (offset > bytes.size() || count > bytes.size() - offset)
-                                    return false;
-                                memcpy(to, bytes.data() + offset, count);
-                                return true;
-                            }};
-    return ReadGreyBmp(source, picture);
+    return ReadGreyBmp(MemoryBytes(bytes.data(), bytes.size()), picture);
 }
 
 struct GoodCase {
