@@ -45,22 +45,18 @@ TEST(Exp, WithinTwoUlpOfTheExtendedPrecisionResult)
     // A sweep over the whole finite range, and one finer where the painters live.
     int worst = 0;
     double worstAt = 0;
-    for (int i = 0; i <= 400000; ++i) {
-        const double x = -745.0 + (709.78 + 745.0) * i / 400000.0;
-        const int64_t u = Ulps(procedural::Exp(x), Reference(x));
-        if (u > worst) {
-            worst = static_cast<int>(u);
-            worstAt = x;
+    const auto sweep = [&](double from, double width) {
+        for (int i = 0; i <= 400000; ++i) {
+            const double x = from + width * i / 400000.0;
+            const int64_t u = Ulps(procedural::Exp(x), Reference(x));
+            if (u > worst) {
+                worst = static_cast<int>(u);
+                worstAt = x;
+            }
         }
-    }
-    for (int i = 0; i <= 400000; ++i) {
-        const double x = -40.0 + 41.0 * i / 400000.0;
-        const int64_t u = Ulps(procedural::Exp(x), Reference(x));
-        if (u > worst) {
-            worst = static_cast<int>(u);
-            worstAt = x;
-        }
-    }
+    };
+    sweep(-745.0, 709.78 + 745.0);
+    sweep(-40.0, 41.0);
     EXPECT_LE(worst, 2) << "at x = " << worstAt;
 }
 
