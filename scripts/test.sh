@@ -24,15 +24,10 @@ fi
 ocu_build x86_64
 
 status=0
-ocu_log "checking the 32-bit binaries"
-i686_bin=$OCUVANT_BUILD_ROOT/i686/bin
-i686_dll=()
-[ -f "$i686_bin/DUOCAPI.dll" ] && i686_dll=(--dll "$i686_bin/DUOCAPI.dll")
-"$OCUVANT_PYTHON" "$OCUVANT_ROOT/tests/e2e/check_binaries.py" --objdump i686-w64-mingw32-objdump \
-    --machine i386 --exe "$i686_bin/Ocuvant.exe" "${i686_dll[@]}" || status=1
-ocu_log "checking the 32-bit download"
-"$OCUVANT_PYTHON" "$OCUVANT_ROOT/tests/e2e/check_download.py" --objdump i686-w64-mingw32-objdump --machine i386 \
-    --source "$OCUVANT_ROOT" "$OCUVANT_BUILD_ROOT/i686/dist/Ocuvant-$(ocu_version)-win32.zip" || status=1
+# The 32-bit binaries and download by the build's own checks (its tests labelled build), which need no
+# Wine: they run whichever builds' Wine tests are chosen and whatever the ctest arguments pick.
+ocu_log "checking the 32-bit binaries and download"
+(cd "$OCUVANT_BUILD_ROOT/i686" && ctest --output-on-failure --no-tests=error -L '^build$') || status=1
 
 # The camera library's core natively under the sanitizers: its in-process tests, and every committed
 # fuzz seed and regression input replayed once through its fuzz target. Needs no display.
