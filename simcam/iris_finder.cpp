@@ -862,22 +862,40 @@ bool BoxMean(const Still& still, double x, double y, double* mean)
     return true;
 }
 
+// Means of 5 x 5 pixels on a grid over the disc of radius `reach` around (x, y), its spacing
+// `DiscStep(reach)`; those not wholly inside the still are left out.
+struct BoxSample {
+    double x, y, v;
+};
+double DiscStep(double reach) { return std::max(1.0, reach / 20.0); }
+std::vector<BoxSample> DiscSamples(const Still& still, double x, double y, double reach)
+{
+    std::vector<BoxSample> samples;
+    const double step = DiscStep(reach);
+    for (double dy = -reach; dy <= reach; dy += step)
+        for (double dx = -reach; dx <= reach; dx += step) {
+            BoxSample s{x + dx, y + dy, 0};
+            if (dx * dx + dy * dy <= reach * reach && BoxMean(still, s.x, s.y, &s.v))
+                samples.push_back(s);
+        }
+    return samples;
+}
+
+// Grey of the darkest 2 % of box means (at least one); reorders them.
+double DarkestFiftieth(std::vector<double>& grey)
+{
+    std::nth_element(grey.begin(), grey.begin() + grey.size() / 50, grey.end());
+    return grey[grey.size() / 50];
+}
+
 // Grey of the darkest 2 % of a circle's inside, in means of 5 x 5 pixels so that neither noise nor a
 // thin lash counts; 255 when nothing of it lies in the still.
 double DarkestWithin(const Still& still, const Circle& c)
 {
     std::vector<double> grey;
-    const double step = std::max(1.0, c.r / 20.0);
-    for (double dy = -c.r; dy <= c.r; dy += step)
-        for (double dx = -c.r; dx <= c.r; dx += step) {
-            double v = 0;
-            if (dx * dx + dy * dy <= c.r * c.r && BoxMean(still, c.x + dx, c.y + dy, &v))
-                grey.push_back(v);
-        }
-    if (grey.empty())
-        return 255.0;
-    std::nth_element(grey.begin(), grey.begin() + grey.size() / 50, grey.end());
-    return grey[grey.size() / 50];
+    for (const BoxSample& s : DiscSamples(still, c.x, c.y, c.r))
+        grey.push_back(s.v);
+    return grey.empty() ? 255.0 : DarkestFiftieth(grey);
 }
 
 // Limbus around a pupil, and whether the two look like an eye.
@@ -909,24 +927,13 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
 // nothing inside is clearly darker than the rest.
 bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, Spot* spot)
 {
-    struct Sample {
-        double x, y, v;
-    };
-    std::vector<Sample> samples;
-    const double step = std::max(1.0, reach / 20.0);
-    for (double dy = -reach; dy <= reach; dy += step)
-        for (double dx = -reach; dx <= reach; dx += step) {
-            Sample s{c.x + dx, c.y + dy, 0};
-            if (dx * dx + dy * dy <= reach * reach && BoxMean(still, s.x, s.y, &s.v))
-                samples.push_back(s);
-        }
+    const std::vector<BoxSample> samples = DiscSamples(still, c.x, c.y, reach);
     if (samples.size() < 50)
         return false;
     std::vector<double> grey;
-    for (const Sample& s : samples)
+    for (const BoxSample& s : samples)
         grey.push_back(s.v);
-    std::nth_element(grey.begin(), grey.begin() + grey.size() / 50, grey.end());
-    const double dark = grey[grey.size() / 50];
+    const double dark = DarkestFiftieth(grey);
     // The grey around the disc: a pupil may fill two thirds of its iris.
     std::nth_element(grey.begin(), grey.begin() + grey.size() * 4 / 5, grey.end());
     const double middle = grey[grey.size() * 4 / 5];
@@ -935,7 +942,7 @@ bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, 
     const double level = dark + 0.4 * (middle - dark);
     double sumX = 0, sumY = 0;
     int count = 0;
-    for (const Sample& s : samples)
+    for (const BoxSample& s : samples)
         if (s.v <= level) {
             sumX += s.x;
             sumY += s.y;
@@ -943,6 +950,7 @@ bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, 
         }
     if (count < 4)
         return false;
+    const double step = DiscStep(reach);
     const double size = 2.0 * std::sqrt(count * step * step / Pi);
     *spot = {sumX / count, sumY / count, std::max(8.0, size), dark, middle, dark, BoxPixels};
     return true;
