@@ -707,7 +707,7 @@ void MakeModelStill(ModelCondition condition, int number, ModelStill* still)
             glints = 0;
         }
         if (s.lidsShown)
-            AddLashes(s, draw, condition == ModelClosedEye ? 0 : rising, hanging, lower, lashLength);
+            AddLashes(s, draw, rising, hanging, lower, lashLength);
         if (eye || condition == ModelTooFar || condition == ModelTooNear)
             AddGlints(s, draw, glints);
         if (condition == ModelLashesReflections) {
