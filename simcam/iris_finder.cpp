@@ -7,8 +7,10 @@
 //    (centres near the candidate, any radius), and the best circle is refined by a robust least-squares
 //    fit and traced once more from its own centre. Points that a reflection, a lash or a lid spoils are
 //    outvoted by the rest of the rim. A clearly darker disc inside the circle is the real pupil (a
-//    small pupil in a dark iris leaves the iris as the darkest spot of its size), and a darker disc
-//    beside it may be one too (heavy lids over a dark iris leave a dark band).
+//    small pupil in a dark iris leaves the iris as the darkest spot of its size; such a circle is
+//    never taken for a pupil, whichever spot led to it), and a darker disc beside it may be one too
+//    (heavy lids over a dark iris leave a dark band). A spot no circle fits (an iris whose rim the
+//    lids hide) is searched for such a disc as well.
 // 3. From the pupil, rays look for the rise from iris to sclera; the same vote, with the iris centre
 //    free to lie a little apart from the pupil's, finds the limbus among lid edges, lashes and iris
 //    texture. Only the rays towards the sides vote, where lids seldom reach.
@@ -604,8 +606,8 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
             std::min(static_cast<double>(seen[0]) / std::max(1, side[0]), static_cast<double>(seen[1]) / std::max(1, side[1]))};
 }
 
-// Median grey over a ring between two radii (parts outside the still and samples brighter than
-// `glare` are left out); -1 when too little of it is left.
+// Median grey over a ring between two radii, sampled evenly over its area (parts outside the still
+// and samples brighter than `glare` are left out); -1 when too little of it is left.
 double RingMedian(const Still& still, const Circle& c, double from, double to, double glare)
 {
     std::vector<double> values;
@@ -614,7 +616,8 @@ double RingMedian(const Still& still, const Circle& c, double from, double to, d
     for (int k = 0; k < 64; ++k) {
         const double a = 2 * Pi * k / 64;
         for (int s = 0; s <= steps; ++s) {
-            const double r = from + (to - from) * s / steps;
+            // Evenly over the area: a ring's middle counts no more than its rim.
+            const double r = std::sqrt(from * from + (to * to - from * from) * (s + 0.5) / (steps + 1));
             double v = 0;
             ++tried;
             if (still.Sample(c.x + r * std::cos(a), c.y + r * std::sin(a), &v) && v <= glare)
@@ -701,6 +704,9 @@ struct AcceptanceRules {
     double limbusSideSupport;   // share of the rays of the left and of the right side that see it
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
+    double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
+    double limbusRiseOfStepWellSeen;  // ... may rise by this share of the pupil's step only (a light
+                                      // iris against a sclera little lighter)
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
     double centreSlack;
     double smallestPupilShare;  // pupil radius as a share of the iris radius
@@ -716,6 +722,8 @@ constexpr AcceptanceRules Accept{
     0.25,  // limbusSideSupport
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
+    0.5,   // limbusWellSeen
+    0.1,   // limbusRiseOfStepWellSeen
     0.5,   // centreOffset
     4.0,   // centreSlack
     0.12,  // smallestPupilShare
@@ -792,7 +800,10 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
 bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* limbus, FitQuality* quality)
 {
     const Circle& p = pupil.circle;
-    const double rMin = std::max(1.25 * p.r, p.r + 6.0);
+    // The rays start just outside the pupil's rim, so that the rise of a limbus close around a large
+    // pupil is seen, and vote from a quarter of the pupil's radius further out.
+    const double from = p.r + 2.0;
+    const double rMin = std::max(1.2 * p.r, p.r + 6.0);
     const double rMax = std::min(5.5 * p.r, LargestIrisRadius * 1.25);
     if (rMax <= rMin + 8)
         return false;
@@ -800,11 +811,11 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
     const EdgeRule rule = LimbusRule(noise, step);
     std::vector<EdgePoint> points;
     std::vector<double> profile;
-    const int count = static_cast<int>(rMax - rMin) + 1;
+    const int count = static_cast<int>(rMax - from) + 1;
     for (int ray = 0; ray < LimbusRays; ++ray) {
         const double angle = 2 * Pi * ray / LimbusRays;
-        RayProfile(still, p.x, p.y, angle, rMin, count, rule.across, profile);
-        RayEdges(profile, p.x, p.y, angle, rMin, rule, ray, points);
+        RayProfile(still, p.x, p.y, angle, from, count, rule.across, profile);
+        RayEdges(profile, p.x, p.y, angle, from, rule, ray, points);
     }
     CapWeights(points, 2.0);
     // Only the sides vote: lids and their lashes cross the rays above and below the pupil, where a
@@ -815,7 +826,7 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
         if (std::fabs(e.y - p.y) <= SideSlope * std::hypot(e.x - p.x, e.y - p.y))
             sides.push_back(e);
     Circle c{};
-    if (!VoteCircle(sides, p.x, p.y, std::max(5.0, 0.3 * p.r), rMin + 2.0, rMax - 2.0, &c))
+    if (!VoteCircle(sides, p.x, p.y, std::max(5.0, 0.3 * p.r), rMin, rMax - 2.0, &c))
         return false;
     *quality = RefineCircle(points, LimbusRays, 2.0, &c);
     *limbus = c;
@@ -909,7 +920,10 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     if (!FitLimbus(still, pupil, noise, &iris, &limbus) || limbus.support < Accept.limbusSupport ||
         limbus.weaker < Accept.limbusSideSupport ||
         limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
-                               Accept.limbusRiseOfStep * (pupil.light - pupil.dark)))
+                               (limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen
+                                    ? Accept.limbusRiseOfStepWellSeen
+                                    : Accept.limbusRiseOfStep) *
+                                   (pupil.light - pupil.dark)))
         return false;
     if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > Accept.largestPupilShare * iris.r ||
         p.r < Accept.smallestPupilShare * iris.r)
@@ -970,40 +984,33 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     RankFilter(coarse.cells, coarse.width, coarse.height, 2, true);
     RankFilter(coarse.cells, coarse.width, coarse.height, 2, false);
 
-    bool found = false;
-    double bestScore = 0;
+    // Every eye judged good, and every circle that turned out to hold a pupil of its own: such a
+    // circle is an iris, whichever candidate it came from, and never a pupil.
+    std::vector<Eye> eyes;
+    std::vector<Circle> irides;
     auto tryEye = [&](const PupilFit& pupil) {
         Eye eye{};
-        if (!JudgeEye(still, pupil, noise, &eye))
-            return;
-        if (!found || eye.score > bestScore) {
-            found = true;
-            bestScore = eye.score;
-            finding->pupilX = eye.pupil.x;
-            finding->pupilY = eye.pupil.y;
-            finding->pupilRadius = eye.pupil.r;
-            finding->irisX = eye.iris.x;
-            finding->irisY = eye.iris.y;
-            finding->irisRadius = eye.iris.r;
-        }
+        if (JudgeEye(still, pupil, noise, &eye))
+            eyes.push_back(eye);
     };
     for (const Spot& spot : DarkSpots(coarse)) {
         PupilFit pupil{};
-        if (!FitPupil(still, spot, noise, &pupil))
-            continue;
+        const bool fitted = FitPupil(still, spot, noise, &pupil);
         // A small pupil in a dark iris leaves the iris as the darkest spot of its size: a clearly darker
-        // disc inside the circle found is the pupil, and the circle its iris.
-        const Circle& c = pupil.circle;
+        // disc inside the circle found is the pupil, and the circle its iris. When no circle fits the
+        // spot (an iris whose rim the lids hide), the disc is looked for inside the spot itself.
+        const Circle c = fitted ? pupil.circle : Circle{spot.x, spot.y, 0.6 * spot.size};
         Spot inner{};
         PupilFit within{};
-        bool nested = false;
         if (InnerSpot(still, c, 0.85 * c.r, noise, &inner) && FitPupil(still, inner, noise, &within)) {
             tryEye(within);
-            nested = within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
-                     std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r;
+            if (fitted && within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
+                std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r)
+                irides.push_back(c);
         }
-        if (!nested)
-            tryEye(pupil);
+        if (!fitted)
+            continue;
+        tryEye(pupil);
         // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
         // darker disc beside the circle found may be the pupil.
         Spot beside{};
@@ -1011,6 +1018,26 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         if (InnerSpot(still, c, 1.7 * c.r, noise, &beside) &&
             std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near))
             tryEye(near);
+    }
+    auto isIris = [&](const Circle& p) {
+        for (const Circle& c : irides)
+            if (std::hypot(p.x - c.x, p.y - c.y) < 0.15 * c.r && std::fabs(p.r - c.r) < 0.15 * c.r)
+                return true;
+        return false;
+    };
+    bool found = false;
+    double bestScore = 0;
+    for (const Eye& eye : eyes) {
+        if (isIris(eye.pupil) || (found && eye.score <= bestScore))
+            continue;
+        found = true;
+        bestScore = eye.score;
+        finding->pupilX = eye.pupil.x;
+        finding->pupilY = eye.pupil.y;
+        finding->pupilRadius = eye.pupil.r;
+        finding->irisX = eye.iris.x;
+        finding->irisY = eye.iris.y;
+        finding->irisRadius = eye.iris.r;
     }
     return found;
 }
