@@ -707,6 +707,8 @@ struct AcceptanceRules {
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
     double limbusRiseOfStepWellSeen;  // ... may rise by this share of the pupil's step only (a light
                                       // iris against a sclera little lighter)
+    double eyeStepOfNoise;      // pupil step and limbus rise together (pupil to sclera), in units
+                                // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
     double centreSlack;
     double smallestPupilShare;  // pupil radius as a share of the iris radius
@@ -714,9 +716,9 @@ struct AcceptanceRules {
 };
 constexpr AcceptanceRules Accept{
     4.0,   // spotStepOfNoise
-    1.0,   // stepOfNoise
+    0.5,   // stepOfNoise
     0.45,  // pupilSupport
-    0.3,   // pupilLightShare
+    0.45,  // pupilLightShare
     0.5,   // darkerWithin
     0.15,  // limbusSupport
     0.25,  // limbusSideSupport
@@ -724,6 +726,7 @@ constexpr AcceptanceRules Accept{
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
+    4.0,   // eyeStepOfNoise
     0.5,   // centreOffset
     4.0,   // centreSlack
     0.12,  // smallestPupilShare
@@ -753,6 +756,18 @@ EdgeRule LimbusRule(double noise, double pupilStep)
     return rule;
 }
 
+// A faint rim in a noisy still is looked for with wider and longer means, as far as the pupil's size
+// allows, until the spread of a rise is well below the step looked for.
+void WidenForStep(double noise, double step, double radius, EdgeRule& rule)
+{
+    while (EdgeOfNoise * RiseNoise(noise, rule) > 0.5 * step && (rule.across < 3 || rule.half < 0.2 * radius)) {
+        if (rule.across < 3)
+            ++rule.across;
+        else
+            ++rule.half;
+    }
+}
+
 bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
 {
     const double contrast = spot.ring - spot.dark;
@@ -762,6 +777,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     // brighter than the iris is a reflection.
     EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * contrast, spot.dark + 0.3 * contrast,
                   spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+    WidenForStep(noise, contrast, 0.5 * spot.size, rule);
     rule.least = std::max(0.1 * contrast, EdgeOfNoise * RiseNoise(noise, rule));
     std::vector<EdgePoint> points;
     const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
@@ -778,6 +794,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     if (dark < 0 || light < 0 || light - dark < Accept.stepOfNoise * NoiseFloor(noise))
         return false;
     const double step = light - dark;
+    WidenForStep(noise, step, c.r, rule);
     rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
     rule.darkBelow = dark + 0.5 * step;
     rule.lightAbove = dark + 0.5 * step;
@@ -924,6 +941,8 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
                                     ? Accept.limbusRiseOfStepWellSeen
                                     : Accept.limbusRiseOfStep) *
                                    (pupil.light - pupil.dark)))
+        return false;
+    if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
         return false;
     if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > Accept.largestPupilShare * iris.r ||
         p.r < Accept.smallestPupilShare * iris.r)

@@ -188,12 +188,23 @@ constexpr ModelledEye ModelledEyes[] = {
     {"lashes_and_reflections", ModelLashesReflections, 3, {1.5, 1.5, 2.0, 2.0}, true},
     {"noise", ModelNoise, 3, {1.5, 1.5, 2.0, 2.0}, true},
     {"dim", ModelDim, 0, {1.5, 1.5, 2.0, 2.0}, true},
+    // A faint pupil in a dark iris under strong noise, a limbus the lids hide above and below so that
+    // no circle fits the dark spot of the iris, a glasses reflection veiling part of the pupil, a light
+    // iris blurred against a sclera little lighter: all refused before.
+    {"faint_pupil_in_noise", ModelNoise, 10, {1.5, 1.5, 2.0, 2.0}, true},
+    {"iris_rim_hidden_by_lids", ModelHeavyLids, 10, {1.5, 1.5, 3.0, 2.0}, true},
+    {"glasses_reflection_over_pupil", ModelLashesReflections, 84, {1.5, 1.5, 4.0, 3.0}, true},
+    {"light_iris_blurred", ModelBlur, 18, {1.5, 1.5, 2.0, 2.0}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
     {"too_far", ModelTooFar, 8, {}, false},
     {"closed", ModelClosedEye, 0, {}, false},
     {"too_near", ModelTooNear, 1, {}, false},
+    // The iris of a far subject around its own small pupil, taken for a pupil with the lid opening
+    // for its limbus until a circle that holds a pupil was no longer taken for one.
+    {"too_far_iris_around_its_pupil", ModelTooFar, 69, {}, false},
+    {"too_far_iris_around_its_small_pupil", ModelTooFar, 86, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
