@@ -707,6 +707,8 @@ struct AcceptanceRules {
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
     double limbusRiseOfStepWellSeen;  // ... may rise by this share of the pupil's step only (a light
                                       // iris against a sclera little lighter)
+    double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
+                                // a multiple of the pupil's: a pupil sends back almost no light
     double eyeStepOfNoise;      // pupil step and limbus rise together (pupil to sclera), in units
                                 // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
@@ -726,6 +728,7 @@ constexpr AcceptanceRules Accept{
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
+    1.5,   // scleraOverPupil
     4.0,   // eyeStepOfNoise
     0.5,   // centreOffset
     4.0,   // centreSlack
@@ -942,6 +945,8 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
                                     : Accept.limbusRiseOfStep) *
                                    (pupil.light - pupil.dark)))
         return false;
+    if (pupil.light + limbus.rise < Accept.scleraOverPupil * pupil.dark)
+        return false;
     if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
         return false;
     if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > Accept.largestPupilShare * iris.r ||
@@ -955,10 +960,11 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     return true;
 }
 
-// A dark disc within `reach` of a circle's centre: the darkest few per cent of its inside give its grey, the lightest
-// fifth the grey around it, and the samples nearer the first than the second its place and size. False when
-// nothing inside is clearly darker than the rest.
-bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, Spot* spot)
+// A dark disc within `reach` of a circle's centre: the darkest few per cent of its inside give its
+// grey, the grey with the share `around` of the inside darker than it the grey around the disc, and
+// the samples nearer the first than the second its place and size. False when nothing inside is
+// clearly darker than the rest.
+bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, double around, Spot* spot)
 {
     const std::vector<BoxSample> samples = DiscSamples(still, c.x, c.y, reach);
     if (samples.size() < 50)
@@ -967,9 +973,9 @@ bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, 
     for (const BoxSample& s : samples)
         grey.push_back(s.v);
     const double dark = DarkestFiftieth(grey);
-    // The grey around the disc: a pupil may fill two thirds of its iris.
-    std::nth_element(grey.begin(), grey.begin() + grey.size() * 4 / 5, grey.end());
-    const double middle = grey[grey.size() * 4 / 5];
+    const size_t at = static_cast<size_t>(around * static_cast<double>(grey.size() - 1));
+    std::nth_element(grey.begin(), grey.begin() + at, grey.end());
+    const double middle = grey[at];
     if (middle - dark < Accept.spotStepOfNoise * NoiseFloor(noise) / std::sqrt(BoxPixels))
         return false;
     const double level = dark + 0.4 * (middle - dark);
@@ -1019,9 +1025,20 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         // disc inside the circle found is the pupil, and the circle its iris. When no circle fits the
         // spot (an iris whose rim the lids hide), the disc is looked for inside the spot itself.
         const Circle c = fitted ? pupil.circle : Circle{spot.x, spot.y, 0.6 * spot.size};
+        // The grey around a pupil is that of the lightest fifth of the inside, as a pupil may fill two
+        // thirds of its iris, or else that of the median, as a glasses reflection may veil the rest.
         Spot inner{};
-        PupilFit within{};
-        if (InnerSpot(still, c, 0.85 * c.r, noise, &inner) && FitPupil(still, inner, noise, &within)) {
+        for (const double around : {0.8, 0.5}) {
+            Spot disc{};
+            PupilFit within{};
+            if (!InnerSpot(still, c, 0.85 * c.r, noise, around, &disc))
+                continue;
+            if (around == 0.8)
+                inner = disc;
+            else if (std::hypot(disc.x - inner.x, disc.y - inner.y) < 0.1 * c.r)
+                continue;
+            if (!FitPupil(still, disc, noise, &within))
+                continue;
             tryEye(within);
             if (fitted && within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
                 std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r)
@@ -1034,7 +1051,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         // darker disc beside the circle found may be the pupil.
         Spot beside{};
         PupilFit near{};
-        if (InnerSpot(still, c, 1.7 * c.r, noise, &beside) &&
+        if (InnerSpot(still, c, 1.7 * c.r, noise, 0.8, &beside) &&
             std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near))
             tryEye(near);
     }
