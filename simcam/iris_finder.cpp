@@ -821,7 +821,7 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
 {
     const Circle& p = pupil.circle;
     // The rays start just outside the pupil's rim, so that the rise of a limbus close around a large
-    // pupil is seen, and vote from a quarter of the pupil's radius further out.
+    // pupil is seen, and vote from a fifth of the pupil's radius further out (at least 6 px).
     const double from = p.r + 2.0;
     const double rMin = std::max(1.2 * p.r, p.r + 6.0);
     const double rMax = std::min(5.5 * p.r, LargestIrisRadius * 1.25);
@@ -938,12 +938,12 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     Circle iris{};
     FitQuality limbus{};
     if (!FitLimbus(still, pupil, noise, &iris, &limbus) || limbus.support < Accept.limbusSupport ||
-        limbus.weaker < Accept.limbusSideSupport ||
-        limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
-                               (limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen
-                                    ? Accept.limbusRiseOfStepWellSeen
-                                    : Accept.limbusRiseOfStep) *
-                                   (pupil.light - pupil.dark)))
+        limbus.weaker < Accept.limbusSideSupport)
+        return false;
+    const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
+    const double riseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
+    if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
+                               riseOfStep * (pupil.light - pupil.dark)))
         return false;
     if (pupil.light + limbus.rise < Accept.scleraOverPupil * pupil.dark)
         return false;
@@ -960,13 +960,12 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     return true;
 }
 
-// A dark disc within `reach` of a circle's centre: the darkest few per cent of its inside give its
-// grey, the grey with the share `around` of the inside darker than it the grey around the disc, and
-// the samples nearer the first than the second its place and size. False when nothing inside is
-// clearly darker than the rest.
-bool InnerSpot(const Still& still, const Circle& c, double reach, double noise, double around, Spot* spot)
+// A dark disc among the box means of a disc of radius `reach` (DiscSamples): the darkest few per cent
+// give its grey, the grey with the share `around` of the means darker than it the grey around the
+// disc, and the means nearer the first than the second its place and size. False when nothing inside
+// is clearly darker than the rest.
+bool InnerSpot(const std::vector<BoxSample>& samples, double reach, double noise, double around, Spot* spot)
 {
-    const std::vector<BoxSample> samples = DiscSamples(still, c.x, c.y, reach);
     if (samples.size() < 50)
         return false;
     std::vector<double> grey;
@@ -1025,25 +1024,25 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         // disc inside the circle found is the pupil, and the circle its iris. When no circle fits the
         // spot (an iris whose rim the lids hide), the disc is looked for inside the spot itself.
         const Circle c = fitted ? pupil.circle : Circle{spot.x, spot.y, 0.6 * spot.size};
-        // The grey around a pupil is that of the lightest fifth of the inside, as a pupil may fill two
-        // thirds of its iris, or else that of the median, as a glasses reflection may veil the rest.
-        Spot inner{};
-        for (const double around : {0.8, 0.5}) {
-            Spot disc{};
+        auto tryInside = [&](const Spot& disc) {
             PupilFit within{};
-            if (!InnerSpot(still, c, 0.85 * c.r, noise, around, &disc))
-                continue;
-            if (around == 0.8)
-                inner = disc;
-            else if (std::hypot(disc.x - inner.x, disc.y - inner.y) < 0.1 * c.r)
-                continue;
             if (!FitPupil(still, disc, noise, &within))
-                continue;
+                return;
             tryEye(within);
             if (fitted && within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
                 std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r)
                 irides.push_back(c);
-        }
+        };
+        // The grey around a pupil is that of the lightest fifth of the inside, as a pupil may fill two
+        // thirds of its iris, or else that of the median, as a glasses reflection may veil the rest.
+        const double reach = 0.85 * c.r;
+        const std::vector<BoxSample> inside = DiscSamples(still, c.x, c.y, reach);
+        Spot inner{}, veiled{};
+        if (InnerSpot(inside, reach, noise, 0.8, &inner))
+            tryInside(inner);
+        if (InnerSpot(inside, reach, noise, 0.5, &veiled) &&
+            std::hypot(veiled.x - inner.x, veiled.y - inner.y) >= 0.1 * c.r)
+            tryInside(veiled);
         if (!fitted)
             continue;
         tryEye(pupil);
@@ -1051,7 +1050,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         // darker disc beside the circle found may be the pupil.
         Spot beside{};
         PupilFit near{};
-        if (InnerSpot(still, c, 1.7 * c.r, noise, 0.8, &beside) &&
+        if (InnerSpot(DiscSamples(still, c.x, c.y, 1.7 * c.r), 1.7 * c.r, noise, 0.8, &beside) &&
             std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near))
             tryEye(near);
     }
@@ -1061,19 +1060,13 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
                 return true;
         return false;
     };
-    bool found = false;
-    double bestScore = 0;
-    for (const Eye& eye : eyes) {
-        if (isIris(eye.pupil) || (found && eye.score <= bestScore))
-            continue;
-        found = true;
-        bestScore = eye.score;
-        finding->pupilX = eye.pupil.x;
-        finding->pupilY = eye.pupil.y;
-        finding->pupilRadius = eye.pupil.r;
-        finding->irisX = eye.iris.x;
-        finding->irisY = eye.iris.y;
-        finding->irisRadius = eye.iris.r;
-    }
-    return found;
+    // The eye seen best; the first of equals.
+    const Eye* best = nullptr;
+    for (const Eye& eye : eyes)
+        if (!isIris(eye.pupil) && (!best || eye.score > best->score))
+            best = &eye;
+    if (!best)
+        return false;
+    *finding = {best->pupil.x, best->pupil.y, best->pupil.r, best->iris.x, best->iris.y, best->iris.r};
+    return true;
 }
