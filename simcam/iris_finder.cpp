@@ -511,8 +511,10 @@ constexpr double SideSlope = 0.82;
 
 // Least-squares circle (geometric distances) through the points near `circle`, each ray's nearest
 // point only, with weights that fall for points far from the circle (Tukey). Tells how many rays see
-// the result within `tolerance`, and how strongly.
-FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double tolerance, Circle* circle)
+// the result within `tolerance`, and how strongly. With an `anchor`, the centre is also drawn toward
+// the anchor's, as strongly as `pull` rim points lying that far off the circle would draw it.
+FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double tolerance, Circle* circle,
+                        const Circle* anchor = nullptr, double pull = 0)
 {
     const FitQuality none{0, 0, 0};
     Circle c = *circle;
@@ -556,6 +558,12 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
         }
         if (used < 6)
             return none;
+        if (anchor) {
+            a[0][0] += pull;
+            a[1][1] += pull;
+            b[0] -= pull * (c.x - anchor->x);
+            b[1] -= pull * (c.y - anchor->y);
+        }
         // Solve the 3 x 3 system (Cramer).
         const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
                            a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
@@ -698,8 +706,8 @@ struct AcceptanceRules {
                                 // the still's noise
     double pupilSupport;        // share of the pupil's rays that see its rim
     double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
-    double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris may lie below the
-                                // pupil's grey: a pupil is the darkest thing in its iris
+    double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris around the pupil
+                                // may lie below the pupil's grey: a pupil is the darkest thing in its iris
     double limbusSupport;       // share of the limbus rays that see it
     double limbusSideSupport;   // share of the rays of the left and of the right side that see it
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
@@ -816,8 +824,16 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     return true;
 }
 
-// Limbus around a pupil: rays from the pupil centre, rising edges between iris and sclera.
-bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* limbus, FitQuality* quality)
+// How strongly the limbus circle handed on leans toward the pupil's centre, against the weight of one
+// well-fitting rim point. Where the lids hide its top and bottom, the sides of the limbus fix its
+// centre left to right but hardly up and down, and the pupil's centre (a few pixels off the iris's
+// at most) is the better guess there; a limbus seen all round hardly moves.
+constexpr double LimbusPull = 1.0;
+// Limbus around a pupil: rays from the pupil centre, rising edges between iris and sclera. `limbus`
+// is the circle the rim points alone give, which the acceptance rules judge; `settled` the one handed
+// on, drawn toward the pupil's centre (LimbusPull).
+bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* limbus, FitQuality* quality,
+               Circle* settled)
 {
     const Circle& p = pupil.circle;
     // The rays start just outside the pupil's rim, so that the rise of a limbus close around a large
@@ -850,6 +866,10 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
         return false;
     *quality = RefineCircle(points, LimbusRays, 2.0, &c);
     *limbus = c;
+    *settled = c;
+    Circle leaning = c;
+    if (RefineCircle(points, LimbusRays, 2.0, &leaning, &p, LimbusPull).support > 0)
+        *settled = leaning;
     return true;
 }
 
@@ -919,13 +939,14 @@ double DarkestFiftieth(std::vector<double>& grey)
     return grey[grey.size() / 50];
 }
 
-// Grey of the darkest 2 % of a circle's inside, in means of 5 x 5 pixels so that neither noise nor a
-// thin lash counts; 255 when nothing of it lies in the still.
-double DarkestWithin(const Still& still, const Circle& c)
+// Grey of the darkest 2 % of a circle's inside outside a hole, in means of 5 x 5 pixels so that
+// neither noise nor a thin lash counts; 255 when nothing of it outside the hole lies in the still.
+double DarkestWithin(const Still& still, const Circle& c, const Circle& hole)
 {
     std::vector<double> grey;
     for (const BoxSample& s : DiscSamples(still, c.x, c.y, c.r))
-        grey.push_back(s.v);
+        if (std::hypot(s.x - hole.x, s.y - hole.y) > hole.r)
+            grey.push_back(s.v);
     return grey.empty() ? 255.0 : DarkestFiftieth(grey);
 }
 
@@ -935,9 +956,9 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     const Circle& p = pupil.circle;
     if (pupil.support < Accept.pupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
         return false;
-    Circle iris{};
+    Circle iris{}, settled{};
     FitQuality limbus{};
-    if (!FitLimbus(still, pupil, noise, &iris, &limbus) || limbus.support < Accept.limbusSupport ||
+    if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled) || limbus.support < Accept.limbusSupport ||
         limbus.weaker < Accept.limbusSideSupport)
         return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
@@ -954,9 +975,12 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
         return false;
     if (std::hypot(iris.x - p.x, iris.y - p.y) > Accept.centreOffset * p.r + Accept.centreSlack)
         return false;
-    if (DarkestWithin(still, iris) < pupil.dark - Accept.darkerWithin * (pupil.light - pupil.dark))
+    // The pupil itself is left out: part of it may lie well below its median grey, where a glasses
+    // reflection veils only the rest of it or where it darkens toward its rim.
+    if (DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
+        pupil.dark - Accept.darkerWithin * (pupil.light - pupil.dark))
         return false;
-    *eye = {p, iris, pupil.support + limbus.support};
+    *eye = {p, settled, pupil.support + limbus.support};
     return true;
 }
 

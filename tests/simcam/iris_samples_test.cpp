@@ -195,6 +195,13 @@ constexpr ModelledEye ModelledEyes[] = {
     {"iris_rim_hidden_by_lids", ModelHeavyLids, 10, {1.5, 1.5, 3.0, 2.0}, true},
     {"glasses_reflection_over_pupil", ModelLashesReflections, 84, {1.5, 1.5, 4.0, 3.0}, true},
     {"light_iris_blurred", ModelBlur, 18, {1.5, 1.5, 2.0, 2.0}, true},
+    // A pupil whose unveiled half lies well below the grey of the rest (a glasses reflection) and one
+    // darkening toward its rim: both refused while the pupil's own darkest part counted as something
+    // darker in its iris. Lids over the top and bottom of a limbus whose centre, from its sides
+    // alone, lay 5 px off before the circle leant toward the pupil's centre.
+    {"pupil_half_veiled_by_glasses", ModelLashesReflections, 27, {2.0, 1.5, 1.5, 1.5}, true},
+    {"pupil_darker_at_its_rim", ModelLashesReflections, 170, {1.5, 1.5, 1.5, 1.5}, true},
+    {"limbus_seen_at_its_sides_only", ModelHeavyLids, 51, {1.5, 1.5, 4.0, 2.0}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
