@@ -829,6 +829,8 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
 // centre left to right but hardly up and down, and the pupil's centre (a few pixels off the iris's
 // at most) is the better guess there; a limbus seen all round hardly moves.
 constexpr double LimbusPull = 1.0;
+// Below this share of rays that see it, a limbus is taken to be seen at its sides only.
+constexpr double LimbusSidesOnly = 0.35;
 // Limbus around a pupil: rays from the pupil centre, rising edges between iris and sclera. `limbus`
 // is the circle the rim points alone give, which the acceptance rules judge; `settled` the one handed
 // on, drawn toward the pupil's centre (LimbusPull).
@@ -866,9 +868,12 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
         return false;
     *quality = RefineCircle(points, LimbusRays, 2.0, &c);
     *limbus = c;
+    // A limbus seen from few rays is mostly its two sides, where the points just inside it may be
+    // where a lid meets the iris; those are left out of the circle handed on.
     *settled = c;
     Circle leaning = c;
-    if (RefineCircle(points, LimbusRays, 2.0, &leaning, &p, LimbusPull).support > 0)
+    const double tolerance = quality->support < LimbusSidesOnly ? 1.0 : 2.0;
+    if (RefineCircle(points, LimbusRays, tolerance, &leaning, &p, LimbusPull).support > 0)
         *settled = leaning;
     return true;
 }
