@@ -9,7 +9,7 @@ import time
 
 from PIL import Image, ImageChops, ImageStat
 
-from ocuvant_e2e import EndToEndTest, drive, main, wait_for
+from ocuvant_e2e import TIME_SCALE, EndToEndTest, drive, main, wait_for
 from e2e_numbers import IRIS_CAMERA
 from e2e_capture_support import (NO_FRAME_RATE, PREVIEW_BYTES, SPACE, STAMP, fetches,
                                  files_matching, grey_image_of_bmp, iris_finding, read_bmp,
@@ -35,10 +35,13 @@ RADIUS_SLACK = 3.0
 FOLDER = "recordings"
 
 # name -> (iris circle, pupil circle), centre x, centre y, radius in pixel-edge coordinates. The
-# names sort, without regard to case, around the files that must be passed over.
+# names sort, without regard to case, around the files that must be passed over. Three eyes, not
+# two: where painting is slow (the emulated 32-bit build) the view may show only every second
+# frame, which with two recordings would be the same one each time.
 RECORDINGS = {
     "a_left_eye.bmp": ((560, 470, 130), (566, 474, 52)),
     "D_RIGHT_EYE.BMP": ((760, 500, 112), (755, 497, 42)),
+    "f_third_eye.bmp": ((660, 450, 120), (664, 453, 46)),
 }
 
 
@@ -102,7 +105,7 @@ class PlaybackTest(EndToEndTest):
         # Over a few turns every screenshot is one of the eyes, both eyes come up, and neither the
         # white nor the colour file ever does.
         seen, report = set(), []
-        deadline = time.monotonic() + SHOW_LIMIT_S
+        deadline = time.monotonic() + SHOW_LIMIT_S * TIME_SCALE
         while time.monotonic() < deadline and (len(seen) < len(RECORDINGS) or len(report) < 8):
             path, shot = program.screenshot("playback-turn", "view", "client")
             name, difference = closest(shot, previews)
