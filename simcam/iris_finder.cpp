@@ -614,6 +614,24 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
             std::min(static_cast<double>(seen[0]) / std::max(1, side[0]), static_cast<double>(seen[1]) / std::max(1, side[1]))};
 }
 
+// Mean grey of the 5 x 5 pixels around (x, y); false where they are not all inside the still.
+constexpr int BoxReach = 2;
+constexpr double BoxPixels = (2 * BoxReach + 1) * (2 * BoxReach + 1);
+bool BoxMean(const Still& still, double x, double y, double* mean)
+{
+    if (!(x >= BoxReach && y >= BoxReach && x <= still.width - BoxReach - 1.0 && y <= still.height - BoxReach - 1.0))
+        return false;
+    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(std::lround(y));
+    int sum = 0;
+    for (int32_t j = cy - BoxReach; j <= cy + BoxReach; ++j) {
+        const uint8_t* row = still.Row(j);
+        for (int32_t i = cx - BoxReach; i <= cx + BoxReach; ++i)
+            sum += row[i];
+    }
+    *mean = sum / BoxPixels;
+    return true;
+}
+
 // Median grey over a ring between two radii, sampled evenly over its area (parts outside the still
 // and samples brighter than `glare` are left out); -1 when too little of it is left.
 double RingMedian(const Still& still, const Circle& c, double from, double to, double glare)
@@ -704,6 +722,9 @@ struct AcceptanceRules {
                                 // averaged grey
     double stepOfNoise;         // a pupil's step (median grey of the iris less the pupil's), in units of
                                 // the still's noise
+    double veiledRimRises;      // a pupil whose median grey does not lie below its iris's (a glasses
+                                // reflection over it): least share of rays on which its rim rises ...
+    double veiledDarkerCore;    // ... and largest share of rays that find a darker core inside it
     double pupilSupport;        // share of the pupil's rays that see its rim
     double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
     double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris around the pupil
@@ -727,6 +748,8 @@ struct AcceptanceRules {
 constexpr AcceptanceRules Accept{
     4.0,   // spotStepOfNoise
     0.5,   // stepOfNoise
+    0.5,   // veiledRimRises
+    0.4,   // veiledDarkerCore
     0.45,  // pupilSupport
     0.45,  // pupilLightShare
     0.5,   // darkerWithin
@@ -779,6 +802,60 @@ void WidenForStep(double noise, double step, double radius, EdgeRule& rule)
     }
 }
 
+// Grey levels of a pupil under a glasses reflection. Such a reflection is a broad band of light over
+// pupil and iris alike, which may leave the pupil's median grey above the iris's; but the veil changes
+// little across the rim, so the grey still rises there on most rays. Each ray gives the median grey
+// just inside the rim (from `RimInside` radii on) and just outside it: the pupil's grey is that of the
+// darkest fifth of the rays (its least veiled part), its step the median of the rays' rises. An iris
+// taken for a pupil holds the real pupil, darker than its own rim on nearly every ray: a core darker
+// by half the ray's rise within half the radius. False when too few rays rise or too many find such
+// a core, or when too little of the rim lies in the still.
+constexpr int VeilRays = 48;
+constexpr double RimInside = 0.55;
+bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dark, double* step)
+{
+    std::vector<double> inside, rises, values;
+    int rising = 0, cores = 0;
+    for (int ray = 0; ray < VeilRays; ++ray) {
+        const double angle = 2 * Pi * ray / VeilRays, dx = std::cos(angle), dy = std::sin(angle);
+        auto median = [&](double from, double to) {
+            values.clear();
+            for (double r = from; r <= to; r += 1.0) {
+                double v = 0;
+                if (still.Sample(c.x + r * dx, c.y + r * dy, &v) && v <= glare)
+                    values.push_back(v);
+            }
+            if (values.size() < 3)
+                return -1.0;
+            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+            return values[values.size() / 2];
+        };
+        const double in = median(std::max(1.0, RimInside * c.r), c.r - 2.0);
+        const double out = median(c.r + 2.0, 1.3 * c.r + 4.0);
+        if (in < 0 || out < 0)
+            continue;
+        inside.push_back(in);
+        rises.push_back(out - in);
+        rising += out > in ? 1 : 0;
+        double core = 255.0;
+        for (double r = 0; r <= 0.5 * c.r; r += std::max(2.0, 0.1 * c.r)) {
+            double v = 0;
+            if (BoxMean(still, c.x + r * dx, c.y + r * dy, &v))
+                core = std::min(core, v);
+        }
+        cores += core < in - 0.5 * (out - in) ? 1 : 0;
+    }
+    const double rays = static_cast<double>(inside.size());
+    if (inside.size() * 3 < VeilRays * 2 || rising < Accept.veiledRimRises * rays ||
+        cores > Accept.veiledDarkerCore * rays)
+        return false;
+    std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
+    *step = rises[rises.size() / 2];
+    std::nth_element(inside.begin(), inside.begin() + inside.size() / 5, inside.end());
+    *dark = inside[inside.size() / 5];
+    return true;
+}
+
 bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
 {
     const double contrast = spot.ring - spot.dark;
@@ -800,22 +877,34 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     if (RefineCircle(points, PupilRays, 2.0, &c).support < 0.3)
         return false;
     // Second look from the circle's own centre, with the levels it shows.
-    const double dark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
-    const double light = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
-    if (dark < 0 || light < 0 || light - dark < Accept.stepOfNoise * NoiseFloor(noise))
+    double dark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
+    double light = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
+    if (dark < 0 || light < 0)
         return false;
+    // A pupil whose median is not clearly below its iris's may be veiled by a glasses reflection: its
+    // levels then come from its rim, and the rim is traced without levels of grey (the veil shifts
+    // them from ray to ray) and it need not be dark all over.
+    const bool veiled = light - dark < Accept.stepOfNoise * NoiseFloor(noise);
+    if (veiled) {
+        double rise = 0;
+        if (!VeiledLevels(still, c, rule.glareAbove, &dark, &rise))
+            return false;
+        light = dark + rise;
+        if (light - dark < Accept.stepOfNoise * NoiseFloor(noise))
+            return false;
+    }
     const double step = light - dark;
     WidenForStep(noise, step, c.r, rule);
     rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
-    rule.darkBelow = dark + 0.5 * step;
-    rule.lightAbove = dark + 0.5 * step;
+    rule.darkBelow = veiled ? 255.0 : dark + 0.5 * step;
+    rule.lightAbove = veiled ? 0.0 : dark + 0.5 * step;
     rule.glareAbove = light + 0.4 * (255.0 - light);
     PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points);
     CapWeights(points, 2.0);
     if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
         return false;
     const double support = RefineCircle(points, PupilRays, std::max(1.5, 0.04 * c.r), &c).support;
-    if (LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
+    if (!veiled && LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
         return false;
     fit->circle = c;
     fit->support = support;
@@ -899,24 +988,6 @@ struct Eye {
     Circle pupil, iris;
     double score;
 };
-
-// Mean grey of the 5 x 5 pixels around (x, y); false where they are not all inside the still.
-constexpr int BoxReach = 2;
-constexpr double BoxPixels = (2 * BoxReach + 1) * (2 * BoxReach + 1);
-bool BoxMean(const Still& still, double x, double y, double* mean)
-{
-    if (!(x >= BoxReach && y >= BoxReach && x <= still.width - BoxReach - 1.0 && y <= still.height - BoxReach - 1.0))
-        return false;
-    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(std::lround(y));
-    int sum = 0;
-    for (int32_t j = cy - BoxReach; j <= cy + BoxReach; ++j) {
-        const uint8_t* row = still.Row(j);
-        for (int32_t i = cx - BoxReach; i <= cx + BoxReach; ++i)
-            sum += row[i];
-    }
-    *mean = sum / BoxPixels;
-    return true;
-}
 
 // Means of 5 x 5 pixels on a grid over the disc of radius `reach` around (x, y), its spacing
 // `DiscStep(reach)`; those not wholly inside the still are left out.
