@@ -738,6 +738,10 @@ struct AcceptanceRules {
                                       // iris against a sclera little lighter)
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
+    double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
+    double scleraOverPupilFaint;  // ... needs a sclera this much brighter than the pupil: a dark patch
+                                  // of skin or lashes with a faint ring of something lighter around
+                                  // it is not an eye
     double eyeStepOfNoise;      // pupil step and limbus rise together (pupil to sclera), in units
                                 // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
@@ -760,6 +764,8 @@ constexpr AcceptanceRules Accept{
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
     1.5,   // scleraOverPupil
+    0.3,   // limbusFaint
+    2.2,   // scleraOverPupilFaint
     4.0,   // eyeStepOfNoise
     0.5,   // centreOffset
     4.0,   // centreSlack
@@ -1042,7 +1048,9 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
-    if (pupil.light + limbus.rise < Accept.scleraOverPupil * pupil.dark)
+    const double scleraOverPupil =
+        limbus.support < Accept.limbusFaint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil;
+    if (pupil.light + limbus.rise < scleraOverPupil * pupil.dark)
         return false;
     if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
         return false;

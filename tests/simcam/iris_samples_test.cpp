@@ -202,6 +202,12 @@ constexpr ModelledEye ModelledEyes[] = {
     {"pupil_half_veiled_by_glasses", ModelLashesReflections, 27, {2.0, 1.5, 1.5, 1.5}, true},
     {"pupil_darker_at_its_rim", ModelLashesReflections, 170, {1.5, 1.5, 1.5, 1.5}, true},
     {"limbus_seen_at_its_sides_only", ModelHeavyLids, 51, {1.5, 1.5, 4.0, 2.0}, true},
+    // Pupils under a broad band of light from glasses, each lighter in its median than the unveiled
+    // iris beside it (nearly all of it veiled, a band across its middle, the same under strong noise):
+    // refused while a pupil had to be darker than its iris in the median.
+    {"pupil_under_a_band_of_light", ModelClean, 115, {1.5, 1.5, 2.0, 2.0}, true},
+    {"pupil_nearly_all_veiled", ModelLashesReflections, 184, {1.5, 1.5, 2.0, 2.0}, true},
+    {"veiled_pupil_in_noise", ModelNoise, 97, {1.5, 1.5, 2.0, 2.0}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -212,6 +218,12 @@ constexpr ModelledEye ModelledEyes[] = {
     // for its limbus until a circle that holds a pupil was no longer taken for one.
     {"too_far_iris_around_its_pupil", ModelTooFar, 69, {}, false},
     {"too_far_iris_around_its_small_pupil", ModelTooFar, 86, {}, false},
+    // Dark patches with a faint ring around them, seen from a quarter of the limbus rays like the
+    // limbus of heavy-lidded eyes but far less bright against their "pupil": a mole by a brow, the
+    // iris of a far subject whose pupil a reflection hides, a clump of lashes by a too-near eye.
+    {"mole_by_a_brow", ModelSkin, 45, {}, false},
+    {"too_far_iris_with_its_pupil_hidden", ModelTooFar, 180, {}, false},
+    {"lash_clump_by_a_too_near_eye", ModelTooNear, 42, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
