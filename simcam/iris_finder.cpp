@@ -814,8 +814,9 @@ void WidenForStep(double noise, double step, double radius, EdgeRule& rule)
 // just inside the rim (from `RimInside` radii on) and just outside it: the pupil's grey is that of the
 // darkest fifth of the rays (its least veiled part), its step the median of the rays' rises. An iris
 // taken for a pupil holds the real pupil, darker than its own rim on nearly every ray: a core darker
-// by half the ray's rise within half the radius. False when too few rays rise or too many find such
-// a core, or when too little of the rim lies in the still.
+// by half the ray's rise within half the radius. On a ray whose grey falls across the rim that level
+// lies above the rim's grey, so such a ray nearly always counts as finding a core too. False when too
+// few rays rise or too many find a core, or when too little of the rim lies in the still.
 constexpr int VeilRays = 48;
 constexpr double RimInside = 0.55;
 bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dark, double* step)
