@@ -825,13 +825,13 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
     int rising = 0, cores = 0;
     for (int ray = 0; ray < VeilRays; ++ray) {
         const double angle = 2 * Pi * ray / VeilRays, dx = std::cos(angle), dy = std::sin(angle);
+        // Median grey of the ray between two radii, glare left out; -1 for fewer than 3 samples.
         auto median = [&](double from, double to) {
-            values.clear();
-            for (double r = from; r <= to; r += 1.0) {
-                double v = 0;
-                if (still.Sample(c.x + r * dx, c.y + r * dy, &v) && v <= glare)
-                    values.push_back(v);
-            }
+            if (!(to >= from))
+                return -1.0;
+            RayProfile(still, c.x, c.y, angle, from, static_cast<int>(to - from) + 1, 0, values);
+            values.erase(std::remove_if(values.begin(), values.end(), [glare](double v) { return v > glare; }),
+                         values.end());
             if (values.size() < 3)
                 return -1.0;
             std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
