@@ -2,7 +2,7 @@
 // process can read: its menu (Wine keeps a menu's items in the process that made it), and the room its
 // texts need in the fonts they are drawn with (a font handle means nothing in another process). The
 // answer goes back through a shared text block and an event that the driver created for this one
-// request.
+// request, named after it.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -170,10 +170,13 @@ void DumpTexts(HWND window, DumpText* dump)
     EnumChildWindows(window, MeasureChild, reinterpret_cast<LPARAM>(dump));
 }
 
-void AnswerRequest(HWND window, WPARAM kind)
+void AnswerRequest(HWND window, WPARAM kind, LPARAM request)
 {
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, OcuhookMappingName);
-    HANDLE done = OpenEventW(EVENT_MODIFY_STATE, FALSE, OcuhookEventName);
+    wchar_t mappingName[64], eventName[64];
+    OcuhookObjectName(OcuhookMappingPrefix, request, mappingName);
+    OcuhookObjectName(OcuhookEventPrefix, request, eventName);
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, mappingName);
+    HANDLE done = OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName);
     if (mapping && done) {
         void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, OcuhookMappingBytes);
         if (view) {
@@ -200,7 +203,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK OcuhookGetMessage(int code, WP
     if (code == HC_ACTION && wParam == PM_REMOVE) {
         const MSG* message = reinterpret_cast<const MSG*>(lParam);
         if (message->message == RegisterWindowMessageW(OcuhookRequestMessage))
-            AnswerRequest(message->hwnd, message->wParam);
+            AnswerRequest(message->hwnd, message->wParam, message->lParam);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

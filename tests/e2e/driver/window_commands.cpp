@@ -99,16 +99,25 @@ bool ReadHookDump(HWND target, WPARAM kind, std::vector<std::wstring>* lines)
         return false;
     HMODULE helper = LoadLibraryW(path);
     HOOKPROC proc = helper ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(helper, OcuhookProcName))) : nullptr;
+    // The request's number: the driver's process id and a count of its requests. Its objects must be
+    // new, or someone else's answer could be read.
+    static unsigned sent = 0;
+    const LPARAM request = static_cast<LPARAM>((GetCurrentProcessId() << 8) | (++sent & 0xff));
+    wchar_t mappingName[64], eventName[64];
+    OcuhookObjectName(OcuhookMappingPrefix, request, mappingName);
+    OcuhookObjectName(OcuhookEventPrefix, request, eventName);
     HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, OcuhookMappingBytes,
-                                        OcuhookMappingName);
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, OcuhookEventName);
-    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, OcuhookMappingBytes) : nullptr;
+                                        mappingName);
+    bool fresh = mapping && GetLastError() != ERROR_ALREADY_EXISTS;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, eventName);
+    fresh = fresh && done && GetLastError() != ERROR_ALREADY_EXISTS;
+    void* view = fresh ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, OcuhookMappingBytes) : nullptr;
     bool answered = false;
     if (proc && view && done) {
         DWORD thread = GetWindowThreadProcessId(target, nullptr);
         HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc, helper, thread);
         if (hook) {
-            answered = PostMessageW(target, RegisterWindowMessageW(OcuhookRequestMessage), kind, 0) &&
+            answered = PostMessageW(target, RegisterWindowMessageW(OcuhookRequestMessage), kind, request) &&
                        WaitForSingleObject(done, MessageTimeoutMs) == WAIT_OBJECT_0;
             UnhookWindowsHookEx(hook);
         }
