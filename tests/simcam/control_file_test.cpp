@@ -77,8 +77,10 @@ TEST_F(ControlFile, FixedDistanceIsReportedAndOtherwiseItDrifts)
     WriteControlFile("distance=280");
     EXPECT_EQ(GET(CtlDistance), 280);
     ClearControlFile();
+    // The sway slows to a halt at its turning points, where a second and a half can round to two values
+    // only: it is read for up to four seconds, until three have been seen.
     std::set<int32_t> seen;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 40 && seen.size() < 3; ++i) {
         const int32_t d = GET(CtlDistance);
         EXPECT_GE(d, 240);
         EXPECT_LE(d, 360);
