@@ -33,6 +33,7 @@
 #include "camera/duocapi.h"
 #include "simcam/eye_model.h"
 #include "simcam/eye_painter.h"
+#include "simcam/iris_finder.h"
 
 namespace {
 
@@ -118,15 +119,6 @@ std::string Cell(const std::vector<double>& values)
     return text;
 }
 
-std::vector<uint8_t> BottomUp(const Still& s)
-{
-    std::vector<uint8_t> rows(s.pixels.size());
-    for (int32_t y = 0; y < s.height; ++y)
-        memcpy(&rows[static_cast<size_t>(s.height - 1 - y) * s.width], &s.pixels[static_cast<size_t>(y) * s.width],
-               static_cast<size_t>(s.width));
-    return rows;
-}
-
 // Makes the stills of one condition on every core.
 std::vector<Still> MakeStills(const Condition& condition, int first, int count)
 {
@@ -149,7 +141,7 @@ void Measure(const Condition& condition, const std::vector<Still>& stills, Condi
     QueryPerformanceFrequency(&frequency);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight);
     for (const Still& s : stills) {
-        std::vector<uint8_t> still = BottomUp(s);
+        std::vector<uint8_t> still = BottomUpRows(s.pixels, s.width, s.height);
         IrisImageRequest r = IrisRequestFor(still.data(), s.width, s.height, iris.data());
         int32_t status = 0;
         double fastest = HUGE_VAL;

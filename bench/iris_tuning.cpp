@@ -35,11 +35,7 @@ void Run(Job* job)
 {
     ModelStill s;
     MakeModelStill(job->condition, job->number, &s);
-    // The finder reads bottom-up rows, as the library hands them to it.
-    std::vector<uint8_t> bits(s.pixels.size());
-    for (int32_t y = 0; y < s.height; ++y)
-        std::copy_n(s.pixels.begin() + static_cast<size_t>(y) * s.width, s.width,
-                    bits.begin() + static_cast<size_t>(s.height - 1 - y) * s.width);
+    const std::vector<uint8_t> bits = BottomUpRows(s.pixels, s.width, s.height);
     IrisFinding f{};
     const bool found = FindIris(bits.data(), s.width, s.height, &f);
     job->right = found == s.eye;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 struct IrisFinding {
     double pupilX, pupilY, pupilRadius;  // in still pixels, x right, y down
@@ -18,3 +20,14 @@ constexpr double SmallestPupilRadius = 9.0;
 // Looks for one eye in a bottom-up 8-bit still of tightly packed rows (width * height bytes);
 // true when found. Reads nothing outside those bytes whatever the sizes (at least 64 x 64).
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding);
+
+// A top-down picture (as the eye painter and the eye model make them) in the bottom-up rows that
+// FindIris and the program's stills use.
+inline std::vector<uint8_t> BottomUpRows(const std::vector<uint8_t>& topDown, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> rows(topDown.size());
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(&rows[static_cast<size_t>(height - 1 - y) * width], &topDown[static_cast<size_t>(y) * width],
+                    static_cast<size_t>(width));
+    return rows;
+}

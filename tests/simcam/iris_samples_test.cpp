@@ -12,23 +12,13 @@
 
 #include "simcam/eye_model.h"
 #include "simcam/eye_painter.h"
+#include "simcam/iris_finder.h"
 #include "tests/simcam/simcam_support.h"
 
 namespace {
 
 constexpr int32_t IrisWidth = IrisRequestWidth;
 constexpr int32_t IrisHeight = IrisRequestHeight;
-
-// A painted picture (top-down) as the program hands a still over: bottom-up rows.
-std::vector<uint8_t> BottomUp(const std::vector<uint8_t>& topDown, int32_t width, int32_t height)
-{
-    std::vector<uint8_t> rows(topDown.size());
-    for (int32_t y = 0; y < height; ++y)
-        memcpy(&rows[static_cast<size_t>(height - 1 - y) * width], &topDown[static_cast<size_t>(y) * width],
-               static_cast<size_t>(width));
-    return rows;
-}
-
 
 struct Tolerance {
     double pupilCentre, pupilRadius, irisCentre, irisRadius;
@@ -81,7 +71,7 @@ void ExpectEyeFound(const std::vector<uint8_t>& topDown, int32_t width, int32_t 
                     const Tolerance& tolerance)
 {
     ASSERT_TRUE(truth.eye);
-    std::vector<uint8_t> still = BottomUp(topDown, width, height);
+    std::vector<uint8_t> still = BottomUpRows(topDown, width, height);
     const std::vector<uint8_t> original = still;
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x5a);
     IrisImageRequest r = IrisRequestFor(still.data(), width, height, iris.data());
@@ -95,7 +85,7 @@ void ExpectEyeFound(const std::vector<uint8_t>& topDown, int32_t width, int32_t 
 // A picture (top-down) without an eye is refused and the iris image is left as it was.
 void ExpectRefused(const std::vector<uint8_t>& topDown, int32_t width, int32_t height)
 {
-    std::vector<uint8_t> still = BottomUp(topDown, width, height);
+    std::vector<uint8_t> still = BottomUpRows(topDown, width, height);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0x77);
     IrisImageRequest r = IrisRequestFor(still.data(), width, height, iris.data());
     r.Result = 0;
@@ -123,7 +113,7 @@ TEST(PaintedEye, CropOfAnEyeInTheCornerIsPulledInsideTheStill)
     MakeEyeSample(ConditionOffCentre, 1, &sample);
     ASSERT_GT(sample.truth.irisX, SampleWidth - IrisWidth / 2);
     ASSERT_GT(sample.truth.irisY, SampleHeight - IrisHeight / 2);
-    std::vector<uint8_t> still = BottomUp(sample.pixels, sample.width, sample.height);
+    std::vector<uint8_t> still = BottomUpRows(sample.pixels, sample.width, sample.height);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight);
     IrisImageRequest r = IrisRequestFor(still.data(), sample.width, sample.height, iris.data());
     ASSERT_EQ(DuoGetIrisImage(&r), 0);
@@ -332,7 +322,7 @@ TEST_P(OddSizes, StayWithinTheBuffersAndFindWholeEyes)
     const OddStill& c = GetParam();
     std::vector<uint8_t> topDown;
     const EyeTruth truth = PaintEyeAt(c.width, c.height, c.eyeX * c.width, c.eyeY * c.height, topDown);
-    const std::vector<uint8_t> still = BottomUp(topDown, c.width, c.height);
+    const std::vector<uint8_t> still = BottomUpRows(topDown, c.width, c.height);
     const size_t stillBytes = still.size();
     const size_t irisBytes = static_cast<size_t>(IrisWidth) * IrisHeight;
     for (bool atEnd : {false, true}) {
