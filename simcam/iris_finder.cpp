@@ -1061,9 +1061,12 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     if (std::hypot(iris.x - p.x, iris.y - p.y) > Accept.centreOffset * p.r + Accept.centreSlack)
         return false;
     // The pupil itself is left out: part of it may lie well below its median grey, where a glasses
-    // reflection veils only the rest of it or where it darkens toward its rim.
+    // reflection veils only the rest of it or where it darkens toward its rim. A veil over most of the
+    // pupil lifts its median (and its least veiled rays) above an unveiled part of the iris beside it,
+    // so the pupil's own darkest 2 %, measured as the iris's, counts as its grey where it is lower.
+    const double pupilGrey = std::min(pupil.dark, DarkestWithin(still, p, Circle{p.x, p.y, -1.0}));
     if (DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
-        pupil.dark - Accept.darkerWithin * (pupil.light - pupil.dark))
+        pupilGrey - Accept.darkerWithin * (pupil.light - pupil.dark))
         return false;
     *eye = {p, settled, pupil.support + limbus.support};
     return true;
@@ -1136,21 +1139,24 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         auto tryInside = [&](const Spot& disc) {
             PupilFit within{};
             if (!FitPupil(still, disc, noise, &within))
-                return;
+                return false;
             tryEye(within);
             if (fitted && within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
                 std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r)
                 irides.push_back(c);
+            return true;
         };
         // The grey around a pupil is that of the lightest fifth of the inside, as a pupil may fill two
         // thirds of its iris, or else that of the median, as a glasses reflection may veil the rest.
+        // The second disc is looked at where it lies apart from the first, or where the first gave no
+        // circle: under a veil the lightest fifth takes in the veil, and the first disc, centred alike,
+        // spreads over much of the iris.
         const double reach = 0.85 * c.r;
         const std::vector<BoxSample> inside = DiscSamples(still, c.x, c.y, reach);
         Spot inner{}, veiled{};
-        if (InnerSpot(inside, reach, noise, 0.8, &inner))
-            tryInside(inner);
+        const bool innerFitted = InnerSpot(inside, reach, noise, 0.8, &inner) && tryInside(inner);
         if (InnerSpot(inside, reach, noise, 0.5, &veiled) &&
-            std::hypot(veiled.x - inner.x, veiled.y - inner.y) >= 0.1 * c.r)
+            (!innerFitted || std::hypot(veiled.x - inner.x, veiled.y - inner.y) >= 0.1 * c.r))
             tryInside(veiled);
         if (!fitted)
             continue;
