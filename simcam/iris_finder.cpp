@@ -1148,9 +1148,9 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         };
         // The grey around a pupil is that of the lightest fifth of the inside, as a pupil may fill two
         // thirds of its iris, or else that of the median, as a glasses reflection may veil the rest.
-        // The second disc is looked at where it lies apart from the first, or where the first gave no
-        // circle: under a veil the lightest fifth takes in the veil, and the first disc, centred alike,
-        // spreads over much of the iris.
+        // The second disc is tried where it lies apart from the first, or where the first gave no
+        // circle: its rim is then traced with the levels of the median grey, which may fit where those
+        // of the lighter grey did not (a veil over the pupil, a dark iris close to the pupil's grey).
         const double reach = 0.85 * c.r;
         const std::vector<BoxSample> inside = DiscSamples(still, c.x, c.y, reach);
         Spot inner{}, veiled{};

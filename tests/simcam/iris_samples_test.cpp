@@ -198,6 +198,14 @@ constexpr ModelledEye ModelledEyes[] = {
     {"pupil_under_a_band_of_light", ModelClean, 115, {1.5, 1.5, 2.0, 2.0}, true},
     {"pupil_nearly_all_veiled", ModelLashesReflections, 184, {1.5, 1.5, 2.0, 2.0}, true},
     {"veiled_pupil_in_noise", ModelNoise, 97, {1.5, 1.5, 2.0, 2.0}, true},
+    // A veil over most of a pupil, refused while its veiled median counted as its grey: its darkest
+    // part, unveiled, lay below the unveiled iris beside it, which then passed for something darker
+    // within its iris; and pupils in a dark iris (one veiled, one blurred) whose rim only the levels
+    // of the median grey inside the iris trace, not looked for with them because the disc of that
+    // grey lay where the disc of the lighter grey had given no circle.
+    {"veiled_pupil_above_an_unveiled_rim", ModelLashesReflections, 52, {3.0, 2.0, 1.5, 1.5}, true},
+    {"veiled_pupil_in_a_dark_iris", ModelLashesReflections, 19, {1.5, 1.5, 4.0, 2.5}, true},
+    {"blurred_pupil_in_a_dark_iris", ModelBlur, 57, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
