@@ -661,6 +661,7 @@ struct PupilFit {
     double support;   // share of rays that see the rim
     double dark;      // grey inside
     double light;     // grey of the iris just outside
+    bool faint;       // the rim showed only with the levels of a step a third as high
 };
 
 // Casts rays from (cx, cy) and collects rising edges of a pupil rim between the radii.
@@ -863,25 +864,37 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
     return true;
 }
 
+// Share of a dark spot's step from its grey to the ring around it that a pupil's rim is looked for
+// with when the whole step gave no circle.
+constexpr double FaintRimShare = 1.0 / 3.0;
 bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
 {
     const double contrast = spot.ring - spot.dark;
     if (contrast < Accept.spotStepOfNoise * NoiseFloor(noise) / std::sqrt(spot.pixels))
         return false;
     // The rim is the first rise on each ray out of the pupil's grey; a rise into something much
-    // brighter than the iris is a reflection.
-    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * contrast, spot.dark + 0.3 * contrast,
-                  spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
-    WidenForStep(noise, contrast, 0.5 * spot.size, rule);
-    rule.least = std::max(0.1 * contrast, EdgeOfNoise * RiseNoise(noise, rule));
+    // brighter than the iris is a reflection. The levels come from the spot's grey and the ring around
+    // it, which for a pupil filling most of its iris is the sclera or a lid: where the iris is dark,
+    // close to the pupil's grey, the rim never rises that far and no circle fits. The rim is then
+    // looked for once more with the levels of a step a third as high.
+    EdgeRule rule{};
     std::vector<EdgePoint> points;
-    const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
-    PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points);
-    CapWeights(points, 2.0);
     Circle c{};
-    if (!VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach, &c))
-        return false;
-    if (RefineCircle(points, PupilRays, 2.0, &c).support < 0.3)
+    auto firstLook = [&](double share) {
+        const double step = share * contrast;
+        rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step,
+                spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+        WidenForStep(noise, step, 0.5 * spot.size, rule);
+        rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
+        const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
+        PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points);
+        CapWeights(points, 2.0);
+        return VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach,
+                          &c) &&
+               RefineCircle(points, PupilRays, 2.0, &c).support >= 0.3;
+    };
+    const bool faint = !firstLook(1.0);
+    if (faint && !firstLook(FaintRimShare))
         return false;
     // Second look from the circle's own centre, with the levels it shows.
     double dark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
@@ -917,6 +930,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     fit->support = support;
     fit->dark = dark;
     fit->light = light;
+    fit->faint = faint;
     return true;
 }
 
@@ -1144,13 +1158,14 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             if (fitted && within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
                 std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r)
                 irides.push_back(c);
-            return true;
+            return !within.faint;
         };
         // The grey around a pupil is that of the lightest fifth of the inside, as a pupil may fill two
         // thirds of its iris, or else that of the median, as a glasses reflection may veil the rest.
         // The second disc is tried where it lies apart from the first, or where the first gave no
-        // circle: its rim is then traced with the levels of the median grey, which may fit where those
-        // of the lighter grey did not (a veil over the pupil, a dark iris close to the pupil's grey).
+        // circle from its own levels: its rim is then traced with the levels of the median grey, which
+        // may fit where those of the lighter grey did not (a veil over the pupil, a dark iris close to
+        // the pupil's grey), and more closely than a circle found only with a smaller step.
         const double reach = 0.85 * c.r;
         const std::vector<BoxSample> inside = DiscSamples(still, c.x, c.y, reach);
         Spot inner{}, veiled{};

@@ -206,6 +206,11 @@ constexpr ModelledEye ModelledEyes[] = {
     {"veiled_pupil_above_an_unveiled_rim", ModelLashesReflections, 52, {3.0, 2.0, 1.5, 1.5}, true},
     {"veiled_pupil_in_a_dark_iris", ModelLashesReflections, 19, {1.5, 1.5, 4.0, 2.5}, true},
     {"blurred_pupil_in_a_dark_iris", ModelBlur, 57, {1.5, 1.5, 1.5, 1.5}, true},
+    // Pupils filling two thirds of a dark iris, sharp and blurred: the ring around the dark spot is
+    // the sclera, and the pupil's rim rises to a grey far below the levels it sets. Refused while the
+    // rim was looked for with those levels alone.
+    {"large_pupil_in_a_dark_iris", ModelClean, 154, {1.5, 1.5, 1.5, 1.5}, true},
+    {"blurred_large_pupil_in_a_dark_iris", ModelBlur, 84, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
