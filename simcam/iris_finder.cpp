@@ -880,13 +880,13 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     EdgeRule rule{};
     std::vector<EdgePoint> points;
     Circle c{};
+    const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
     auto firstLook = [&](double share) {
         const double step = share * contrast;
         rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step,
                 spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
         WidenForStep(noise, step, 0.5 * spot.size, rule);
         rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
-        const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
         PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points);
         CapWeights(points, 2.0);
         return VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach,
