@@ -2,7 +2,8 @@
 //
 // 1. A coarse copy of the still, opened (a minimum then a maximum filter) so that the illuminators'
 //    reflections do not brighten a pupil, is searched for dark compact spots against their
-//    surroundings: the pupil candidates.
+//    surroundings: the pupil candidates. Where none of them gives an eye, the best square inside the
+//    best one is tried as well (a pupil little darker than its iris).
 // 2. From each candidate, rays look for the rise from pupil to iris; the edge points vote for circles
 //    (centres near the candidate, any radius), and the best circle is refined by a robust least-squares
 //    fit and traced once more from its own centre. Points that a reflection, a lash or a lid spoils are
@@ -13,7 +14,8 @@
 //    lids hide) is searched for such a disc as well.
 // 3. From the pupil, rays look for the rise from iris to sclera; the same vote, with the iris centre
 //    free to lie a little apart from the pupil's, finds the limbus among lid edges, lashes and iris
-//    texture. Only the rays towards the sides vote, where lids seldom reach.
+//    texture. Only the rays towards the sides vote, where lids seldom reach, and the circle handed on
+//    is settled on the strong rises alone (not where lids and lashes cross the iris).
 // 4. What is found must look like an eye (the rules are gathered in `Accept`): a dark, round pupil
 //    with a rim seen from most directions and nothing much darker in its iris, a limbus seen on both
 //    sides that rises clearly, and sizes in the accepted range. Every level is relative to what the
@@ -230,11 +232,18 @@ void AddSpots(const Coarse& coarse, int32_t cx, int32_t cy, int32_t side, double
         spots.push_back(region);
 }
 
+// A dark square's side is at least this many still pixels for the best spot to be searched for a
+// smaller one inside it (an iris, with a pupil little darker than the iris around it).
+constexpr double NestedSmallestSide = 100.0;
+
 // Dark squares against their frames on the opened coarse copy, the most contrasting first and none
-// inside another's square.
-std::vector<Spot> DarkSpots(const Coarse& coarse)
+// inside another's square. `nested` gets the best square of at most half the side inside the best
+// square, where that is iris-sized (NestedSmallestSide): a pupil little darker than its iris, or one
+// that lashes over its iris darken the iris around, does not stand out against the iris's frame.
+std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
 {
     std::vector<Spot> spots;
+    nested->clear();
     const int32_t w = coarse.width;
     const int32_t h = coarse.height;
     if (w < 8 || h < 8)
@@ -257,37 +266,39 @@ std::vector<Spot> DarkSpots(const Coarse& coarse)
         int32_t size = 0;
         float inner = 0, ring = 0;
     };
-    std::vector<Best> best(static_cast<size_t>(w) * h);
     const int32_t f = coarse.factor;
     constexpr int SidesInPixels[] = {12, 16, 21, 28, 37, 49, 64, 84, 110, 145, 190, 250};
-    int32_t previous = 0;
-    for (int side : SidesInPixels) {
-        const int32_t s = std::max<int32_t>(2, (side + f / 2) / f);
-        if (s == previous)
-            continue;
-        previous = s;
-        const int32_t m = std::max<int32_t>(1, s / 2);
-        const double innerArea = static_cast<double>(s) * s;
-        const double ringArea = static_cast<double>(s + 2 * m) * (s + 2 * m) - innerArea;
-        // Larger squares move in larger steps; the spot's centre is found again from its dark cells.
-        const int32_t stride = std::max<int32_t>(1, s / 6);
-        for (int32_t y = m; y + s + m <= h; y += stride) {
-            for (int32_t x = m; x + s + m <= w; x += stride) {
-                const double in = box(x, y, x + s, y + s);
-                const double all = box(x - m, y - m, x + s + m, y + s + m);
-                const double inner = in / innerArea;
-                const double ring = (all - in) / ringArea;
-                const float score = static_cast<float>(ring - inner);
-                Best& b = best[static_cast<size_t>(y + s / 2) * w + x + s / 2];
-                if (score > b.score) {
-                    b.score = score;
-                    b.size = s;
-                    b.inner = static_cast<float>(inner);
-                    b.ring = static_cast<float>(ring);
+    // Every square of the sides up to `largest` cells whose corner lies in [x0, x1] x [y0, y1], with
+    // a frame half its side wide all round inside the copy, the darker inside than the frame the
+    // higher its score; `take` gets the square's corner, side and levels.
+    auto squares = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t largest, auto&& take) {
+        int32_t previous = 0;
+        for (int side : SidesInPixels) {
+            const int32_t s = std::max<int32_t>(2, (side + f / 2) / f);
+            if (s == previous || s > largest)
+                continue;
+            previous = s;
+            const int32_t m = std::max<int32_t>(1, s / 2);
+            const double innerArea = static_cast<double>(s) * s;
+            const double ringArea = static_cast<double>(s + 2 * m) * (s + 2 * m) - innerArea;
+            // Larger squares move in larger steps; the spot's centre is found again from its dark cells.
+            const int32_t stride = std::max<int32_t>(1, s / 6);
+            for (int32_t y = std::max(m, y0); y <= std::min(h - s - m, y1); y += stride)
+                for (int32_t x = std::max(m, x0); x <= std::min(w - s - m, x1); x += stride) {
+                    const double in = box(x, y, x + s, y + s);
+                    const double inner = in / innerArea;
+                    const double ring = (box(x - m, y - m, x + s + m, y + s + m) - in) / ringArea;
+                    take(x, y, s, Best{static_cast<float>(ring - inner), s, static_cast<float>(inner),
+                                       static_cast<float>(ring)});
                 }
-            }
         }
-    }
+    };
+    std::vector<Best> best(static_cast<size_t>(w) * h);
+    squares(0, 0, w, h, w + h, [&](int32_t x, int32_t y, int32_t s, const Best& square) {
+        Best& b = best[static_cast<size_t>(y + s / 2) * w + x + s / 2];
+        if (square.score > b.score)
+            b = square;
+    });
     for (int n = 0; n < Candidates; ++n) {
         size_t top = 0;
         for (size_t i = 1; i < best.size(); ++i)
@@ -299,6 +310,23 @@ std::vector<Spot> DarkSpots(const Coarse& coarse)
         const int32_t cx = static_cast<int32_t>(top % w);
         const int32_t cy = static_cast<int32_t>(top / w);
         AddSpots(coarse, cx, cy, b.size, b.inner, b.ring, spots);
+        if (n == 0 && b.size * f >= NestedSmallestSide) {
+            Best inside{};
+            int32_t ix = 0, iy = 0;
+            const int32_t half = b.size / 2;
+            auto within = [&](int32_t x, int32_t y, int32_t s, const Best& square) {
+                // Centred inside the square.
+                if (square.score > inside.score && x + s / 2 >= cx - half && x + s / 2 <= cx + half &&
+                    y + s / 2 >= cy - half && y + s / 2 <= cy + half) {
+                    inside = square;
+                    ix = x + s / 2;
+                    iy = y + s / 2;
+                }
+            };
+            squares(cx - b.size, cy - b.size, cx + half, cy + half, half, within);
+            if (inside.score > 0)
+                AddSpots(coarse, ix, iy, inside.size, inside.inner, inside.ring, *nested);
+        }
         const int32_t reach = std::max<int32_t>(3, b.size);
         for (int32_t y = std::max(0, cy - reach); y <= std::min(h - 1, cy + reach); ++y)
             for (int32_t x = std::max(0, cx - reach); x <= std::min(w - 1, cx + reach); ++x)
@@ -747,6 +775,8 @@ struct AcceptanceRules {
                                 // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
     double centreSlack;
+    double centreOffsetOfIris;  // ... and in iris radii: a pupil sits close to the middle of its iris,
+                                // a dark spot inside a mole anywhere in it
     double smallestPupilShare;  // pupil radius as a share of the iris radius
     double largestPupilShare;
 };
@@ -770,6 +800,7 @@ constexpr AcceptanceRules Accept{
     4.0,   // eyeStepOfNoise
     0.5,   // centreOffset
     4.0,   // centreSlack
+    0.2,   // centreOffsetOfIris
     0.12,  // smallestPupilShare
     0.8,   // largestPupilShare
 };
@@ -934,16 +965,20 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     return true;
 }
 
-// How strongly the limbus circle handed on leans toward the pupil's centre, against the weight of one
-// well-fitting rim point. Where the lids hide its top and bottom, the sides of the limbus fix its
-// centre left to right but hardly up and down, and the pupil's centre (a few pixels off the iris's
-// at most) is the better guess there; a limbus seen all round hardly moves.
-constexpr double LimbusPull = 1.0;
+// The circle handed on is settled on the strong rim points alone: those rising by at least this share
+// of the median rise on the circle. Where the lids hide its top and bottom, the sides of the limbus
+// fix its centre left to right but only weakly up and down, and the weak rises where a lid or its
+// lashes cross the iris, lying on the circle by chance, would otherwise decide it.
+constexpr double LimbusStrongShare = 0.6;
+// How strongly the settled circle leans toward the pupil's centre, against the weight of one
+// well-fitting rim point: a little, for a limbus seen at its sides only, whose strong points may
+// still leave its height open.
+constexpr double LimbusPull = 0.1;
 // Below this share of rays that see it, a limbus is taken to be seen at its sides only.
 constexpr double LimbusSidesOnly = 0.35;
 // Limbus around a pupil: rays from the pupil centre, rising edges between iris and sclera. `limbus`
 // is the circle the rim points alone give, which the acceptance rules judge; `settled` the one handed
-// on, drawn toward the pupil's centre (LimbusPull).
+// on, from its strong points (LimbusStrongShare) and drawn a little toward the pupil's centre.
 bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* limbus, FitQuality* quality,
                Circle* settled)
 {
@@ -979,11 +1014,15 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
     *quality = RefineCircle(points, LimbusRays, 2.0, &c);
     *limbus = c;
     // A limbus seen from few rays is mostly its two sides, where the points just inside it may be
-    // where a lid meets the iris; those are left out of the circle handed on.
+    // where a lid meets the iris; those are left out of the circle handed on, with every weak rise.
     *settled = c;
+    std::vector<EdgePoint> strong;
+    for (const EdgePoint& e : points)
+        if (e.strength >= LimbusStrongShare * quality->rise)
+            strong.push_back(e);
     Circle leaning = c;
     const double tolerance = quality->support < LimbusSidesOnly ? 1.0 : 2.0;
-    if (RefineCircle(points, LimbusRays, tolerance, &leaning, &p, LimbusPull).support > 0)
+    if (RefineCircle(strong, LimbusRays, tolerance, &leaning, &p, LimbusPull).support > 0)
         *settled = leaning;
     return true;
 }
@@ -1072,7 +1111,8 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > Accept.largestPupilShare * iris.r ||
         p.r < Accept.smallestPupilShare * iris.r)
         return false;
-    if (std::hypot(iris.x - p.x, iris.y - p.y) > Accept.centreOffset * p.r + Accept.centreSlack)
+    const double offset = std::hypot(iris.x - p.x, iris.y - p.y);
+    if (offset > Accept.centreOffset * p.r + Accept.centreSlack || offset > Accept.centreOffsetOfIris * iris.r)
         return false;
     // The pupil itself is left out: part of it may lie well below its median grey, where a glasses
     // reflection veils only the rest of it or where it darkens toward its rim. A veil over most of the
@@ -1143,7 +1183,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         if (JudgeEye(still, pupil, noise, &eye))
             eyes.push_back(eye);
     };
-    for (const Spot& spot : DarkSpots(coarse)) {
+    auto look = [&](const Spot& spot) {
         PupilFit pupil{};
         const bool fitted = FitPupil(still, spot, noise, &pupil);
         // A small pupil in a dark iris leaves the iris as the darkest spot of its size: a clearly darker
@@ -1174,7 +1214,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             (!innerFitted || std::hypot(veiled.x - inner.x, veiled.y - inner.y) >= 0.1 * c.r))
             tryInside(veiled);
         if (!fitted)
-            continue;
+            return;
         tryEye(pupil);
         // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
         // darker disc beside the circle found may be the pupil.
@@ -1183,7 +1223,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         if (InnerSpot(DiscSamples(still, c.x, c.y, 1.7 * c.r), 1.7 * c.r, noise, 0.8, &beside) &&
             std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near))
             tryEye(near);
-    }
+    };
     auto isIris = [&](const Circle& p) {
         for (const Circle& c : irides)
             if (std::hypot(p.x - c.x, p.y - c.y) < 0.15 * c.r && std::fabs(p.r - c.r) < 0.15 * c.r)
@@ -1191,10 +1231,21 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         return false;
     };
     // The eye seen best; the first of equals.
-    const Eye* best = nullptr;
-    for (const Eye& eye : eyes)
-        if (!isIris(eye.pupil) && (!best || eye.score > best->score))
-            best = &eye;
+    auto seenBest = [&] {
+        const Eye* best = nullptr;
+        for (const Eye& eye : eyes)
+            if (!isIris(eye.pupil) && (!best || eye.score > best->score))
+                best = &eye;
+        return best;
+    };
+    std::vector<Spot> nested;
+    for (const Spot& spot : DarkSpots(coarse, &nested))
+        look(spot);
+    // The smaller dark square inside the best one only where no eye was seen: it costs time.
+    if (!seenBest())
+        for (const Spot& spot : nested)
+            look(spot);
+    const Eye* best = seenBest();
     if (!best)
         return false;
     *finding = {best->pupil.x, best->pupil.y, best->pupil.r, best->iris.x, best->iris.y, best->iris.r};

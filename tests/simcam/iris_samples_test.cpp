@@ -188,7 +188,7 @@ constexpr ModelledEye ModelledEyes[] = {
     // A pupil whose unveiled half lies well below the grey of the rest (a glasses reflection) and one
     // darkening toward its rim: both refused while the pupil's own darkest part counted as something
     // darker in its iris. Lids over the top and bottom of a limbus whose centre, from its sides
-    // alone, lay 5 px off before the circle leant toward the pupil's centre.
+    // alone, lay 5 px off while the points where a lid meets the iris counted in it.
     {"pupil_half_veiled_by_glasses", ModelLashesReflections, 27, {2.0, 1.5, 1.5, 1.5}, true},
     {"pupil_darker_at_its_rim", ModelLashesReflections, 170, {1.5, 1.5, 1.5, 1.5}, true},
     {"limbus_seen_at_its_sides_only", ModelHeavyLids, 51, {1.5, 1.5, 4.0, 2.0}, true},
@@ -211,6 +211,17 @@ constexpr ModelledEye ModelledEyes[] = {
     // rim was looked for with those levels alone.
     {"large_pupil_in_a_dark_iris", ModelClean, 154, {1.5, 1.5, 1.5, 1.5}, true},
     {"blurred_large_pupil_in_a_dark_iris", ModelBlur, 84, {1.5, 1.5, 1.5, 1.5}, true},
+    // Lids over the top and bottom of the iris, whose limbus centre lay 4.8 and 6.2 px off (toward the
+    // pupil's) while the weak rises where lids and lashes cross the iris counted in the circle handed on.
+    {"limbus_height_from_its_strong_sides", ModelHeavyLids, 384, {1.5, 1.5, 2.5, 2.0}, true},
+    {"limbus_below_its_pupil_between_heavy_lids", ModelHeavyLids, 364, {2.5, 1.5, 3.0, 2.0}, true},
+    // Pupils that never led a dark spot of their own: the best dark square held the iris with the lid
+    // and lashes above it, and nothing inside its circle stood out from it (a large pupil under
+    // lashes, the same blurred, a pupil beside a band of light from glasses). Found from the best
+    // square inside that one.
+    {"large_pupil_below_lashes", ModelClean, 335, {1.5, 1.5, 1.5, 1.5}, true},
+    {"blurred_large_pupil_in_a_light_iris", ModelBlur, 297, {1.5, 2.0, 2.0, 1.5}, true},
+    {"pupil_beside_a_band_of_light", ModelLashesReflections, 854, {1.5, 1.5, 2.0, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -227,6 +238,10 @@ constexpr ModelledEye ModelledEyes[] = {
     {"mole_by_a_brow", ModelSkin, 45, {}, false},
     {"too_far_iris_with_its_pupil_hidden", ModelTooFar, 180, {}, false},
     {"lash_clump_by_a_too_near_eye", ModelTooNear, 42, {}, false},
+    // The iris of a far subject taken for a pupil, with the lid opening round it for a limbus whose
+    // centre, from its rim points, lay a fifth of its radius or more off the "pupil's".
+    {"too_far_iris_in_its_lid_opening", ModelTooFar, 512, {}, false},
+    {"too_far_iris_under_lashes_in_its_lid_opening", ModelTooFar, 567, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
