@@ -123,13 +123,14 @@ LOOKING_COMMANDS = {
 def drive(*args, timeout_ms=10000):
     """Runs one ocudrive command; returns its output lines. Raises DriverError when it fails.
 
-    ocudrive says why whenever it fails. Once, in a run of the whole suite, it ended with exit code 1
-    and said nothing, right after the program was started: Wine had not got it running (Wine's own
-    error messages are switched off). A looking command that ends like that is run once more."""
+    ocudrive says why whenever it fails. Now and then, in a run of the whole suite, it has ended with
+    exit code 1 and said nothing, right after the program was started: Wine had not got it running
+    (Wine's own error messages are switched off), so it did nothing. Any command that ends like that,
+    one that acts on the program too, is run once more."""
     args = [str(a) for a in args]
     timeout_ms = int(timeout_ms * TIME_SCALE)
     looking = bool(args) and args[0] in LOOKING_COMMANDS
-    tries = 2 if looking else 1
+    tries = 2
     # Emulated, the program's window thread is busy for many seconds at a time while the library
     # paints its scene for the first frame, and a window that long without messages counts as hung:
     # there a looking command is asked again for two minutes, or its time limit if that is longer.
@@ -145,7 +146,8 @@ def drive(*args, timeout_ms=10000):
         if done.returncode == DRIVER_FAILED and time.monotonic() < busy_until:
             time.sleep(0.5)
             continue
-        if "ocudrive:" in stderr or attempt >= tries:
+        # Silent, it was not run at all; of a command that acts, only with exit code 1 is that sure.
+        if "ocudrive:" in stderr or attempt >= tries or (not looking and done.returncode != DRIVER_FAILED):
             break
         print("ocudrive %s ended with exit code %d without a word; running it again"
               % (" ".join(args), done.returncode), file=sys.stderr)
