@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -299,6 +300,7 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
         if (square.score > b.score)
             b = square;
     });
+    int32_t firstX = 0, firstY = 0, firstSize = 0;
     for (int n = 0; n < Candidates; ++n) {
         size_t top = 0;
         for (size_t i = 1; i < best.size(); ++i)
@@ -310,28 +312,34 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
         const int32_t cx = static_cast<int32_t>(top % w);
         const int32_t cy = static_cast<int32_t>(top / w);
         AddSpots(coarse, cx, cy, b.size, b.inner, b.ring, spots);
-        if (n == 0 && b.size * f >= NestedSmallestSide) {
-            Best inside{};
-            int32_t ix = 0, iy = 0;
-            const int32_t half = b.size / 2;
-            auto within = [&](int32_t x, int32_t y, int32_t s, const Best& square) {
-                // Centred inside the square.
-                if (square.score > inside.score && x + s / 2 >= cx - half && x + s / 2 <= cx + half &&
-                    y + s / 2 >= cy - half && y + s / 2 <= cy + half) {
-                    inside = square;
-                    ix = x + s / 2;
-                    iy = y + s / 2;
-                }
-            };
-            squares(cx - b.size, cy - b.size, cx + half, cy + half, half, within);
-            if (inside.score > 0)
-                AddSpots(coarse, ix, iy, inside.size, inside.inner, inside.ring, *nested);
+        if (n == 0) {
+            firstX = cx;
+            firstY = cy;
+            firstSize = b.size;
         }
         const int32_t reach = std::max<int32_t>(3, b.size);
         for (int32_t y = std::max(0, cy - reach); y <= std::min(h - 1, cy + reach); ++y)
             for (int32_t x = std::max(0, cx - reach); x <= std::min(w - 1, cx + reach); ++x)
                 best[static_cast<size_t>(y) * w + x].score = 0;
     }
+    if (firstSize * f < NestedSmallestSide)
+        return spots;
+    // The best square centred inside the first, of at most half its side (the corners looked at reach
+    // as far out as the centres of the largest of them need).
+    const int32_t half = firstSize / 2;
+    Best inside{};
+    int32_t ix = 0, iy = 0;
+    squares(firstX - firstSize, firstY - firstSize, firstX + half, firstY + half, half,
+            [&](int32_t x, int32_t y, int32_t s, const Best& square) {
+                const int32_t mx = x + s / 2, my = y + s / 2;
+                if (square.score > inside.score && std::abs(mx - firstX) <= half && std::abs(my - firstY) <= half) {
+                    inside = square;
+                    ix = mx;
+                    iy = my;
+                }
+            });
+    if (inside.score > 0)
+        AddSpots(coarse, ix, iy, inside.size, inside.inner, inside.ring, *nested);
     return spots;
 }
 
