@@ -56,14 +56,34 @@ struct Still {
             ix = width - 2;
         if (iy > height - 2)
             iy = height - 2;
+        *value = Interpolate(x, y, ix, iy);
+        return true;
+    }
+
+    // Whether every point of the segment from (x0, y0) to (x1, y1) lies at least half a pixel inside
+    // the picture's last interpolation cell, so that `Inside` may sample it unchecked.
+    bool HoldsSegment(double x0, double y0, double x1, double y1) const
+    {
+        return std::min(x0, x1) >= 0.5 && std::min(y0, y1) >= 0.5 && std::max(x0, x1) <= width - 1.5 &&
+               std::max(y0, y1) <= height - 1.5;
+    }
+
+    // Interpolated grey at a point `HoldsSegment` vouched for: the same value `Sample` gives.
+    double Inside(double x, double y) const
+    {
+        return Interpolate(x, y, static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
+
+private:
+    double Interpolate(double x, double y, int32_t ix, int32_t iy) const
+    {
         const double fx = x - ix;
         const double fy = y - iy;
         const uint8_t* top = Row(iy) + ix;
-        const uint8_t* bottom = Row(iy + 1) + ix;
+        const uint8_t* bottom = top - width;  // row iy + 1
         const double upper = top[0] + (top[1] - top[0]) * fx;
         const double lower = bottom[0] + (bottom[1] - bottom[0]) * fx;
-        *value = upper + (lower - upper) * fy;
-        return true;
+        return upper + (lower - upper) * fy;
     }
 };
 
@@ -87,39 +107,41 @@ void BuildCoarse(const Still& still, Coarse& coarse)
     coarse.width = still.width / f;
     coarse.height = still.height / f;
     coarse.cells.assign(static_cast<size_t>(coarse.width) * coarse.height, 0.0f);
-    std::vector<uint32_t> sums(static_cast<size_t>(coarse.width));
+    // Each band of f rows is summed down its columns first, then across f columns at a time.
+    const size_t used = static_cast<size_t>(coarse.width) * f;
+    std::vector<uint32_t> columns(used);
     const float area = static_cast<float>(f * f);
     for (int32_t cy = 0; cy < coarse.height; ++cy) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(columns.begin(), columns.end(), 0u);
         for (int32_t dy = 0; dy < f; ++dy) {
             const uint8_t* row = still.Row(cy * f + dy);
-            for (int32_t cx = 0; cx < coarse.width; ++cx) {
-                uint32_t sum = 0;
-                const uint8_t* p = row + static_cast<size_t>(cx) * f;
-                for (int32_t dx = 0; dx < f; ++dx)
-                    sum += p[dx];
-                sums[static_cast<size_t>(cx)] += sum;
-            }
+            for (size_t x = 0; x < used; ++x)
+                columns[x] += row[x];
         }
-        for (int32_t cx = 0; cx < coarse.width; ++cx)
-            coarse.cells[static_cast<size_t>(cy) * coarse.width + cx] = sums[static_cast<size_t>(cx)] / area;
+        for (int32_t cx = 0; cx < coarse.width; ++cx) {
+            uint32_t sum = 0;
+            for (int32_t dx = 0; dx < f; ++dx)
+                sum += columns[static_cast<size_t>(cx) * f + dx];
+            coarse.cells[static_cast<size_t>(cy) * coarse.width + cx] = sum / area;
+        }
     }
 }
 
 // Minimum (or maximum) over a (2 radius + 1) square, separably, the border cells repeated; both
 // passes walk along rows.
-void RankFilter(std::vector<float>& cells, int32_t width, int32_t height, int32_t radius, bool minimum)
+template <typename Pick>
+void RankFilterBy(std::vector<float>& cells, int32_t width, int32_t height, int32_t radius, Pick pick)
 {
-    auto pick = [minimum](float a, float b) { return minimum ? std::min(a, b) : std::max(a, b); };
     std::vector<float> out(cells.size());
     for (int32_t y = 0; y < height; ++y) {
         const float* row = &cells[static_cast<size_t>(y) * width];
         float* to = &out[static_cast<size_t>(y) * width];
-        for (int32_t x = 0; x < width; ++x) {
-            float v = row[x];
-            for (int32_t j = std::max(0, x - radius); j <= std::min(width - 1, x + radius); ++j)
-                v = pick(v, row[j]);
-            to[x] = v;
+        std::copy(row, row + width, to);
+        for (int32_t d = 1; d <= radius; ++d) {
+            for (int32_t x = 0; x + d < width; ++x)
+                to[x] = pick(to[x], row[x + d]);
+            for (int32_t x = d; x < width; ++x)
+                to[x] = pick(to[x], row[x - d]);
         }
     }
     for (int32_t y = 0; y < height; ++y) {
@@ -131,6 +153,14 @@ void RankFilter(std::vector<float>& cells, int32_t width, int32_t height, int32_
                 to[x] = pick(to[x], row[x]);
         }
     }
+}
+
+void RankFilter(std::vector<float>& cells, int32_t width, int32_t height, int32_t radius, bool minimum)
+{
+    if (minimum)
+        RankFilterBy(cells, width, height, radius, [](float a, float b) { return std::min(a, b); });
+    else
+        RankFilterBy(cells, width, height, radius, [](float a, float b) { return std::max(a, b); });
 }
 
 struct Spot {
@@ -249,6 +279,7 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
     const int32_t h = coarse.height;
     if (w < 8 || h < 8)
         return spots;
+    // Summed-area table: sum[y * (w + 1) + x] is the total of the cells [0, x) x [0, y).
     std::vector<double> sum(static_cast<size_t>(w + 1) * (h + 1), 0.0);
     for (int32_t y = 0; y < h; ++y) {
         double rowSum = 0;
@@ -257,10 +288,6 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
             sum[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sum[static_cast<size_t>(y) * (w + 1) + x + 1] + rowSum;
         }
     }
-    auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {  // [x0, x1) x [y0, y1)
-        return sum[static_cast<size_t>(y1) * (w + 1) + x1] - sum[static_cast<size_t>(y0) * (w + 1) + x1] -
-               sum[static_cast<size_t>(y1) * (w + 1) + x0] + sum[static_cast<size_t>(y0) * (w + 1) + x0];
-    };
     // Best square at every centre cell.
     struct Best {
         float score = 0;
@@ -272,6 +299,7 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
     // Every square of the sides up to `largest` cells whose corner lies in [x0, x1] x [y0, y1], with
     // a frame half its side wide all round inside the copy, the darker inside than the frame the
     // higher its score; `take` gets the square's corner, side and levels.
+    std::vector<float> rowScore(static_cast<size_t>(w)), rowInner(static_cast<size_t>(w)), rowRing(static_cast<size_t>(w));
     auto squares = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t largest, auto&& take) {
         int32_t previous = 0;
         for (int side : SidesInPixels) {
@@ -284,14 +312,32 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
             const double ringArea = static_cast<double>(s + 2 * m) * (s + 2 * m) - innerArea;
             // Larger squares move in larger steps; the spot's centre is found again from its dark cells.
             const int32_t stride = std::max<int32_t>(1, s / 6);
-            for (int32_t y = std::max(m, y0); y <= std::min(h - s - m, y1); y += stride)
-                for (int32_t x = std::max(m, x0); x <= std::min(w - s - m, x1); x += stride) {
-                    const double in = box(x, y, x + s, y + s);
+            const int32_t left = std::max(m, x0), right = std::min(w - s - m, x1);
+            if (right < left)
+                continue;
+            const int32_t across = (right - left) / stride + 1;
+            for (int32_t y = std::max(m, y0); y <= std::min(h - s - m, y1); y += stride) {
+                // One row of squares at a time, their levels first (in one sweep), then their scores.
+                const double* top = &sum[static_cast<size_t>(y) * (w + 1) + left];
+                const double* bottom = top + static_cast<size_t>(s) * (w + 1);
+                const double* outerTop = top - static_cast<size_t>(m) * (w + 1) - m;
+                const double* outerBottom = bottom + static_cast<size_t>(m) * (w + 1) - m;
+                for (int32_t i = 0; i < across; ++i) {
+                    const size_t at = static_cast<size_t>(i) * stride;
+                    const double in = bottom[at + s] - top[at + s] - bottom[at] + top[at];
+                    const double outer = outerBottom[at + s + 2 * m] - outerTop[at + s + 2 * m] - outerBottom[at] +
+                                         outerTop[at];
                     const double inner = in / innerArea;
-                    const double ring = (box(x - m, y - m, x + s + m, y + s + m) - in) / ringArea;
-                    take(x, y, s, Best{static_cast<float>(ring - inner), s, static_cast<float>(inner),
-                                       static_cast<float>(ring)});
+                    const double ring = (outer - in) / ringArea;
+                    rowInner[static_cast<size_t>(i)] = static_cast<float>(inner);
+                    rowRing[static_cast<size_t>(i)] = static_cast<float>(ring);
+                    rowScore[static_cast<size_t>(i)] = static_cast<float>(ring - inner);
                 }
+                for (int32_t i = 0; i < across; ++i)
+                    take(left + i * stride, y, s,
+                         Best{rowScore[static_cast<size_t>(i)], s, rowInner[static_cast<size_t>(i)],
+                              rowRing[static_cast<size_t>(i)]});
+            }
         }
     };
     std::vector<Best> best(static_cast<size_t>(w) * h);
@@ -360,7 +406,28 @@ void RayProfile(const Still& still, double cx, double cy, double angle, double f
                 std::vector<double>& profile)
 {
     profile.clear();
+    if (count <= 0)
+        return;
+    profile.reserve(static_cast<size_t>(count));
     const double dx = std::cos(angle), dy = std::sin(angle);
+    // Where the whole band of samples lies inside the picture (its corners do: the band is convex),
+    // the samples need no checks.
+    const double near = from, far = from + (count - 1);
+    const double sideX = across * dy, sideY = across * dx;
+    const double nearX = cx + near * dx, nearY = cy + near * dy, farX = cx + far * dx, farY = cy + far * dy;
+    if (still.HoldsSegment(nearX - sideX, nearY + sideY, farX + sideX, farY - sideY) &&
+        still.HoldsSegment(nearX + sideX, nearY - sideY, farX - sideX, farY + sideY)) {
+        profile.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const double r = from + k;
+            const double x = cx + r * dx, y = cy + r * dy;
+            double sum = 0;
+            for (int t = -across; t <= across; ++t)
+                sum += still.Inside(x - t * dy, y + t * dx);
+            profile[static_cast<size_t>(k)] = sum / (2 * across + 1);
+        }
+        return;
+    }
     for (int k = 0; k < count; ++k) {
         const double r = from + k;
         const double x = cx + r * dx, y = cy + r * dy;
@@ -387,16 +454,16 @@ struct EdgeRule {
     bool first;         // keep the innermost edges (a rim seen from inside), else the strongest
 };
 
-// Rising edges of one ray, sub-pixel, as points in the still.
+// Rising edges of one ray, sub-pixel, as points in the still; `rise` is room for the rises.
 void RayEdges(const std::vector<double>& p, double cx, double cy, double angle, double from, const EdgeRule& rule,
-              int ray, std::vector<EdgePoint>& points)
+              int ray, std::vector<EdgePoint>& points, std::vector<double>& rise)
 {
     const int n = static_cast<int>(p.size());
     const int h = rule.half;
     const int keep = std::min(rule.keep, 4);
     if (n < 2 * h + 3 || h < 1 || keep < 1)
         return;
-    std::vector<double> rise(static_cast<size_t>(n), 0.0);
+    rise.assign(static_cast<size_t>(n), 0.0);
     for (int k = h; k + h < n; ++k) {
         double inside = 0, outside = 0;
         for (int j = 1; j <= h; ++j) {
@@ -468,21 +535,33 @@ void CapWeights(std::vector<EdgePoint>& points, double multiple)
         e.weight = std::min(e.strength, cap) * (e.order == 0 ? 1.0 : 0.35);
 }
 
+// The edge points as the vote reads them, one array per field (so that the distances of all points
+// to a centre are taken in one sweep), and room for those distances.
+struct Voters {
+    std::vector<double> x, y, weight, at;
+};
+
 // Votes of the edge points for the circles centred at (x, y) with radii in [rMin, rMax): the best
 // radius and its votes, counting the points within about one and a half `width` of the circle.
-double VoteAt(const std::vector<EdgePoint>& points, double x, double y, double rMin, double rMax, double width,
+double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, double width,
               std::vector<double>& histogram, double* radius)
 {
     const int bins = static_cast<int>(std::ceil((rMax - rMin) / width)) + 2;
     histogram.assign(static_cast<size_t>(bins), 0.0);
-    for (const EdgePoint& e : points) {
-        const double d = (std::sqrt((e.x - x) * (e.x - x) + (e.y - y) * (e.y - y)) - rMin) / width;
+    const size_t n = voters.x.size();
+    const double* __restrict px = voters.x.data();
+    const double* __restrict py = voters.y.data();
+    double* __restrict at = voters.at.data();
+    for (size_t i = 0; i < n; ++i)
+        at[i] = (std::sqrt((px[i] - x) * (px[i] - x) + (py[i] - y) * (py[i] - y)) - rMin) / width;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = at[i];
         if (d < 0 || d >= bins - 1)
             continue;
         const int b = static_cast<int>(d);
         const double frac = d - b;
-        histogram[static_cast<size_t>(b)] += e.weight * (1 - frac);
-        histogram[static_cast<size_t>(b + 1)] += e.weight * frac;
+        histogram[static_cast<size_t>(b)] += voters.weight[i] * (1 - frac);
+        histogram[static_cast<size_t>(b + 1)] += voters.weight[i] * frac;
     }
     double best = 0;
     for (int b = 1; b + 1 < bins; ++b) {
@@ -504,6 +583,13 @@ bool VoteCircle(const std::vector<EdgePoint>& points, double cx, double cy, doub
 {
     if (points.empty() || rMax <= rMin)
         return false;
+    Voters voters;
+    for (const EdgePoint& e : points) {
+        voters.x.push_back(e.x);
+        voters.y.push_back(e.y);
+        voters.weight.push_back(e.weight);
+    }
+    voters.at.resize(points.size());
     std::vector<double> histogram;
     double step = std::max(0.5, reach / 6.0);
     double x0 = cx, y0 = cy;
@@ -516,7 +602,7 @@ bool VoteCircle(const std::vector<EdgePoint>& points, double cx, double cy, doub
             for (int i = -span; i <= span; ++i) {
                 const double x = x0 + i * step, y = y0 + j * step;
                 double r = 0;
-                const double v = VoteAt(points, x, y, rMin, rMax, std::max(1.0, step * 0.75), histogram, &r);
+                const double v = VoteAt(voters, x, y, rMin, rMax, std::max(1.0, step * 0.75), histogram, &r);
                 if (v > bestVotes) {
                     bestVotes = v;
                     best = {x, y, r};
@@ -700,17 +786,38 @@ struct PupilFit {
     bool faint;       // the rim showed only with the levels of a step a third as high
 };
 
-// Casts rays from (cx, cy) and collects rising edges of a pupil rim between the radii.
+// The grey along the rays of one cast from a centre, kept so that a second look along the same rays
+// with other levels (a fainter rim) need not sample them again.
+struct RayBundle {
+    double cx = 0, cy = 0, from = 0;
+    int count = -1, across = -1;
+    std::vector<std::vector<double>> profiles;
+    std::vector<double> rise;  // room for RayEdges
+};
+
+// Casts rays from (cx, cy) and collects rising edges of a pupil rim between the radii; the rays of
+// the last cast in `rays` are used again where they are the same.
 void PupilEdges(const Still& still, double cx, double cy, double from, double to, const EdgeRule& rule,
-                std::vector<EdgePoint>& points)
+                std::vector<EdgePoint>& points, RayBundle& rays)
 {
     points.clear();
-    std::vector<double> profile;
     const int count = static_cast<int>(to - from) + 1;
+    const bool cast =
+        !(rays.cx == cx && rays.cy == cy && rays.from == from && rays.count == count && rays.across == rule.across);
+    if (cast) {
+        rays.cx = cx;
+        rays.cy = cy;
+        rays.from = from;
+        rays.count = count;
+        rays.across = rule.across;
+        rays.profiles.resize(PupilRays);
+    }
     for (int ray = 0; ray < PupilRays; ++ray) {
         const double angle = 2 * Pi * ray / PupilRays;
-        RayProfile(still, cx, cy, angle, from, count, rule.across, profile);
-        RayEdges(profile, cx, cy, angle, from, rule, ray, points);
+        std::vector<double>& profile = rays.profiles[static_cast<size_t>(ray)];
+        if (cast)
+            RayProfile(still, cx, cy, angle, from, count, rule.across, profile);
+        RayEdges(profile, cx, cy, angle, from, rule, ray, points, rays.rise);
     }
 }
 
@@ -918,6 +1025,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     // looked for once more with the levels of a step a third as high.
     EdgeRule rule{};
     std::vector<EdgePoint> points;
+    RayBundle rays;
     Circle c{};
     const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
     auto firstLook = [&](double share) {
@@ -926,7 +1034,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
                 spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
         WidenForStep(noise, step, 0.5 * spot.size, rule);
         rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
-        PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points);
+        PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points, rays);
         CapWeights(points, 2.0);
         return VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach,
                           &c) &&
@@ -958,7 +1066,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     rule.darkBelow = veiled ? 255.0 : dark + 0.5 * step;
     rule.lightAbove = veiled ? 0.0 : dark + 0.5 * step;
     rule.glareAbove = light + 0.4 * (255.0 - light);
-    PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points);
+    PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
     CapWeights(points, 2.0);
     if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
         return false;
@@ -1001,12 +1109,12 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
     const double step = pupil.light - pupil.dark;
     const EdgeRule rule = LimbusRule(noise, step);
     std::vector<EdgePoint> points;
-    std::vector<double> profile;
+    std::vector<double> profile, rise;
     const int count = static_cast<int>(rMax - from) + 1;
     for (int ray = 0; ray < LimbusRays; ++ray) {
         const double angle = 2 * Pi * ray / LimbusRays;
         RayProfile(still, p.x, p.y, angle, from, count, rule.across, profile);
-        RayEdges(profile, p.x, p.y, angle, from, rule, ray, points);
+        RayEdges(profile, p.x, p.y, angle, from, rule, ray, points, rise);
     }
     CapWeights(points, 2.0);
     // Only the sides vote: lids and their lashes cross the rays above and below the pupil, where a
