@@ -296,10 +296,12 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
     };
     const int32_t f = coarse.factor;
     constexpr int SidesInPixels[] = {12, 16, 21, 28, 37, 49, 64, 84, 110, 145, 190, 250};
+    // Room for one row of squares' levels.
+    std::vector<float> rowScore(static_cast<size_t>(w)), rowInner(static_cast<size_t>(w));
+    std::vector<float> rowRing(static_cast<size_t>(w));
     // Every square of the sides up to `largest` cells whose corner lies in [x0, x1] x [y0, y1], with
     // a frame half its side wide all round inside the copy, the darker inside than the frame the
     // higher its score; `take` gets the square's corner, side and levels.
-    std::vector<float> rowScore(static_cast<size_t>(w)), rowInner(static_cast<size_t>(w)), rowRing(static_cast<size_t>(w));
     auto squares = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t largest, auto&& take) {
         int32_t previous = 0;
         for (int side : SidesInPixels) {
