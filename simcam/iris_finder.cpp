@@ -412,36 +412,34 @@ void RayProfile(const Still& still, double cx, double cy, double angle, double f
         return;
     profile.reserve(static_cast<size_t>(count));
     const double dx = std::cos(angle), dy = std::sin(angle);
+    // One pass along the ray, each sample taken by `sample`, which may refuse one outside the picture.
+    auto walk = [&](auto&& sample) {
+        for (int k = 0; k < count; ++k) {
+            const double r = from + k;
+            const double x = cx + r * dx, y = cy + r * dy;
+            double sum = 0;
+            for (int t = -across; t <= across; ++t) {
+                double v = 0;
+                if (!sample(x - t * dy, y + t * dx, &v))
+                    return;
+                sum += v;
+            }
+            profile.push_back(sum / (2 * across + 1));
+        }
+    };
     // Where the whole band of samples lies inside the picture (its corners do: the band is convex),
     // the samples need no checks.
     const double near = from, far = from + (count - 1);
     const double sideX = across * dy, sideY = across * dx;
     const double nearX = cx + near * dx, nearY = cy + near * dy, farX = cx + far * dx, farY = cy + far * dy;
     if (still.HoldsSegment(nearX - sideX, nearY + sideY, farX + sideX, farY - sideY) &&
-        still.HoldsSegment(nearX + sideX, nearY - sideY, farX - sideX, farY + sideY)) {
-        profile.resize(static_cast<size_t>(count));
-        for (int k = 0; k < count; ++k) {
-            const double r = from + k;
-            const double x = cx + r * dx, y = cy + r * dy;
-            double sum = 0;
-            for (int t = -across; t <= across; ++t)
-                sum += still.Inside(x - t * dy, y + t * dx);
-            profile[static_cast<size_t>(k)] = sum / (2 * across + 1);
-        }
-        return;
-    }
-    for (int k = 0; k < count; ++k) {
-        const double r = from + k;
-        const double x = cx + r * dx, y = cy + r * dy;
-        double sum = 0;
-        for (int t = -across; t <= across; ++t) {
-            double v = 0;
-            if (!still.Sample(x - t * dy, y + t * dx, &v))
-                return;
-            sum += v;
-        }
-        profile.push_back(sum / (2 * across + 1));
-    }
+        still.HoldsSegment(nearX + sideX, nearY - sideY, farX - sideX, farY + sideY))
+        walk([&still](double x, double y, double* v) {
+            *v = still.Inside(x, y);
+            return true;
+        });
+    else
+        walk([&still](double x, double y, double* v) { return still.Sample(x, y, v); });
 }
 
 // What makes a rise along a ray an edge of the kind looked for.
