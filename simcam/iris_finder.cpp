@@ -1043,35 +1043,51 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     const bool faint = !firstLook(1.0);
     if (faint && !firstLook(FaintRimShare))
         return false;
-    // Second look from the circle's own centre, with the levels it shows.
-    double dark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
-    double light = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
-    if (dark < 0 || light < 0)
+    // Second look from the circle's own centre, with the levels it shows. A pupil whose median is not
+    // clearly below its iris's may be veiled by a glasses reflection: its levels then come from its
+    // rim, and the rim is traced without levels of grey (the veil shifts them from ray to ray) and it
+    // need not be dark all over. A band of light over part of a pupil leaves its median dark but the
+    // pupil not dark all over: where its rim, traced with its levels, is well seen all the same, it is
+    // traced once more as a veiled pupil's.
+    const Circle found = c;
+    const EdgeRule foundRule = rule;
+    const double foundDark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
+    const double foundLight = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
+    if (foundDark < 0 || foundLight < 0)
         return false;
-    // A pupil whose median is not clearly below its iris's may be veiled by a glasses reflection: its
-    // levels then come from its rim, and the rim is traced without levels of grey (the veil shifts
-    // them from ray to ray) and it need not be dark all over.
-    const bool veiled = light - dark < Accept.stepOfNoise * NoiseFloor(noise);
-    if (veiled) {
-        double rise = 0;
-        if (!VeiledLevels(still, c, rule.glareAbove, &dark, &rise))
-            return false;
-        light = dark + rise;
-        if (light - dark < Accept.stepOfNoise * NoiseFloor(noise))
-            return false;
-    }
-    const double step = light - dark;
-    WidenForStep(noise, step, c.r, rule);
-    rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
-    rule.darkBelow = veiled ? 255.0 : dark + 0.5 * step;
-    rule.lightAbove = veiled ? 0.0 : dark + 0.5 * step;
-    rule.glareAbove = light + 0.4 * (255.0 - light);
-    PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
-    CapWeights(points, 2.0);
-    if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
-        return false;
-    const double support = RefineCircle(points, PupilRays, std::max(1.5, 0.04 * c.r), &c).support;
-    if (!veiled && LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
+    double dark = 0, light = 0, support = 0;
+    enum class Traced { Fitted, NotDarkAllOver, Failed };
+    auto trace = [&](bool veiled) {
+        c = found;
+        rule = foundRule;
+        dark = foundDark;
+        light = foundLight;
+        if (veiled) {
+            double rise = 0;
+            if (!VeiledLevels(still, c, rule.glareAbove, &dark, &rise))
+                return Traced::Failed;
+            light = dark + rise;
+            if (light - dark < Accept.stepOfNoise * NoiseFloor(noise))
+                return Traced::Failed;
+        }
+        const double step = light - dark;
+        WidenForStep(noise, step, c.r, rule);
+        rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
+        rule.darkBelow = veiled ? 255.0 : dark + 0.5 * step;
+        rule.lightAbove = veiled ? 0.0 : dark + 0.5 * step;
+        rule.glareAbove = light + 0.4 * (255.0 - light);
+        PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
+        CapWeights(points, 2.0);
+        if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
+            return Traced::Failed;
+        support = RefineCircle(points, PupilRays, std::max(1.5, 0.04 * c.r), &c).support;
+        if (!veiled && LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
+            return Traced::NotDarkAllOver;
+        return Traced::Fitted;
+    };
+    const Traced traced = trace(foundLight - foundDark < Accept.stepOfNoise * NoiseFloor(noise));
+    if (traced == Traced::Failed ||
+        (traced == Traced::NotDarkAllOver && (support < Accept.pupilSupport || trace(true) != Traced::Fitted)))
         return false;
     fit->circle = c;
     fit->support = support;

@@ -222,6 +222,12 @@ constexpr ModelledEye ModelledEyes[] = {
     {"large_pupil_below_lashes", ModelClean, 335, {1.5, 1.5, 1.5, 1.5}, true},
     {"blurred_large_pupil_in_a_light_iris", ModelBlur, 297, {1.5, 2.0, 2.0, 1.5}, true},
     {"pupil_beside_a_band_of_light", ModelLashesReflections, 854, {1.5, 1.5, 2.0, 1.5}, true},
+    // Pupils with a band of light from glasses over a part of them (a corner, the lower half): their
+    // median grey stays dark and their rim is well seen, but they are not dark all over, so they were
+    // refused like an iris taken for a pupil. Their rim is now traced once more as a veiled pupil's;
+    // the half-veiled one comes out a few pixels off rather than refused.
+    {"pupil_with_a_corner_under_a_band_of_light", ModelLashesReflections, 933, {1.5, 1.5, 1.5, 1.5}, true},
+    {"pupil_half_under_a_band_of_light", ModelLashesReflections, 912, {4.0, 3.0, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -242,6 +248,9 @@ constexpr ModelledEye ModelledEyes[] = {
     // centre, from its rim points, lay a fifth of its radius or more off the "pupil's".
     {"too_far_iris_in_its_lid_opening", ModelTooFar, 512, {}, false},
     {"too_far_iris_under_lashes_in_its_lid_opening", ModelTooFar, 567, {}, false},
+    // Crossing lashes by a too-near eye, a dark spot not dark all over whose rim only a third of its
+    // rays see: taken for a veiled pupil while any spot not dark all over was traced once more as one.
+    {"crossing_lashes_by_a_too_near_eye", ModelTooNear, 24, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
