@@ -871,6 +871,9 @@ struct AcceptanceRules {
     double veiledDarkerCore;    // ... and largest share of rays that find a darker core inside it
     double pupilSupport;        // share of the pupil's rays that see its rim
     double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
+    double partVeiledDarkest;   // a pupil not dark all over, traced once more as a veiled one: how far
+                                // (in pupil steps) the grey of its least veiled rays may lie above its
+                                // darkest 2 %: a band of light leaves the rest of a pupil dark all along
     double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris around the pupil
                                 // may lie below the pupil's grey: a pupil is the darkest thing in its iris
     double limbusSupport;       // share of the limbus rays that see it
@@ -902,6 +905,7 @@ constexpr AcceptanceRules Accept{
     0.4,   // veiledDarkerCore
     0.45,  // pupilSupport
     0.45,  // pupilLightShare
+    0.2,   // partVeiledDarkest
     0.5,   // darkerWithin
     0.15,  // limbusSupport
     0.25,  // limbusSideSupport
@@ -1010,6 +1014,8 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
     return true;
 }
 
+double DarkestWithin(const Still& still, const Circle& c, const Circle& hole);
+
 // Share of a dark spot's step from its grey to the ring around it that a pupil's rim is looked for
 // with when the whole step gave no circle.
 constexpr double FaintRimShare = 1.0 / 3.0;
@@ -1086,8 +1092,13 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
         return Traced::Fitted;
     };
     const Traced traced = trace(foundLight - foundDark < Accept.stepOfNoise * NoiseFloor(noise));
-    if (traced == Traced::Failed ||
-        (traced == Traced::NotDarkAllOver && (support < Accept.pupilSupport || trace(true) != Traced::Fitted)))
+    if (traced == Traced::Failed)
+        return false;
+    // Crossing lashes are not dark all over either, and their least veiled rays still cross skin
+    // between the lashes: lighter than the lashes' own darkest grey, where a pupil's are not.
+    if (traced == Traced::NotDarkAllOver &&
+        (support < Accept.pupilSupport || trace(true) != Traced::Fitted ||
+         dark - DarkestWithin(still, c, Circle{c.x, c.y, -1.0}) > Accept.partVeiledDarkest * (light - dark)))
         return false;
     fit->circle = c;
     fit->support = support;
