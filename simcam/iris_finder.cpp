@@ -1016,47 +1016,19 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
 
 double DarkestWithin(const Still& still, const Circle& c, const Circle& hole);
 
-// Share of a dark spot's step from its grey to the ring around it that a pupil's rim is looked for
-// with when the whole step gave no circle.
-constexpr double FaintRimShare = 1.0 / 3.0;
-bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
+// A pupil's rim traced again from a circle found for it (`found`, with the rule that found it): from
+// its own centre, with the levels it shows.
+bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRule, double noise, bool faint,
+                RayBundle& rays, PupilFit* fit)
 {
-    const double contrast = spot.ring - spot.dark;
-    if (contrast < Accept.spotStepOfNoise * NoiseFloor(noise) / std::sqrt(spot.pixels))
-        return false;
-    // The rim is the first rise on each ray out of the pupil's grey; a rise into something much
-    // brighter than the iris is a reflection. The levels come from the spot's grey and the ring around
-    // it, which for a pupil filling most of its iris is the sclera or a lid: where the iris is dark,
-    // close to the pupil's grey, the rim never rises that far and no circle fits. The rim is then
-    // looked for once more with the levels of a step a third as high.
-    EdgeRule rule{};
     std::vector<EdgePoint> points;
-    RayBundle rays;
-    Circle c{};
-    const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
-    auto firstLook = [&](double share) {
-        const double step = share * contrast;
-        rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step,
-                spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
-        WidenForStep(noise, step, 0.5 * spot.size, rule);
-        rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
-        PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points, rays);
-        CapWeights(points, 2.0);
-        return VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach,
-                          &c) &&
-               RefineCircle(points, PupilRays, 2.0, &c).support >= 0.3;
-    };
-    const bool faint = !firstLook(1.0);
-    if (faint && !firstLook(FaintRimShare))
-        return false;
-    // Second look from the circle's own centre, with the levels it shows. A pupil whose median is not
-    // clearly below its iris's may be veiled by a glasses reflection: its levels then come from its
-    // rim, and the rim is traced without levels of grey (the veil shifts them from ray to ray) and it
-    // need not be dark all over. A band of light over part of a pupil leaves its median dark but the
+    Circle c = found;
+    EdgeRule rule = foundRule;
+    // A pupil whose median is not clearly below its iris's may be veiled by a glasses reflection: its
+    // levels then come from its rim, and the rim is traced without levels of grey (the veil shifts
+    // them from ray to ray) and it need not be dark all over. A band of light over part of a pupil leaves its median dark but the
     // pupil not dark all over: where its rim, traced with its levels, is well seen all the same, it is
     // traced once more as a veiled pupil's.
-    const Circle found = c;
-    const EdgeRule foundRule = rule;
     const double foundDark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
     const double foundLight = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
     if (foundDark < 0 || foundLight < 0)
@@ -1106,6 +1078,42 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     fit->light = light;
     fit->faint = faint;
     return true;
+}
+
+// Share of a dark spot's step from its grey to the ring around it that a pupil's rim is looked for
+// with when the whole step gave no circle.
+constexpr double FaintRimShare = 1.0 / 3.0;
+bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
+{
+    const double contrast = spot.ring - spot.dark;
+    if (contrast < Accept.spotStepOfNoise * NoiseFloor(noise) / std::sqrt(spot.pixels))
+        return false;
+    // The rim is the first rise on each ray out of the pupil's grey; a rise into something much
+    // brighter than the iris is a reflection. The levels come from the spot's grey and the ring around
+    // it, which for a pupil filling most of its iris is the sclera or a lid: where the iris is dark,
+    // close to the pupil's grey, the rim never rises that far and no circle fits. The rim is then
+    // looked for once more with the levels of a step a third as high.
+    EdgeRule rule{};
+    std::vector<EdgePoint> points;
+    RayBundle rays;
+    Circle c{};
+    const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
+    auto firstLook = [&](double share) {
+        const double step = share * contrast;
+        rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step,
+                spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+        WidenForStep(noise, step, 0.5 * spot.size, rule);
+        rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
+        PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points, rays);
+        CapWeights(points, 2.0);
+        return VoteCircle(points, spot.x, spot.y, std::max(6.0, 0.45 * spot.size), SmallestPupilRadius - 2.0, reach,
+                          &c) &&
+               RefineCircle(points, PupilRays, 2.0, &c).support >= 0.3;
+    };
+    const bool faint = !firstLook(1.0);
+    if (faint && !firstLook(FaintRimShare))
+        return false;
+    return TracePupil(still, c, rule, noise, faint, rays, fit);
 }
 
 // The circle handed on is settled on the strong rim points alone: those rising by at least this share
@@ -1303,6 +1311,25 @@ bool InnerSpot(const std::vector<BoxSample>& samples, double reach, double noise
     return true;
 }
 
+// A pupil's rim inside a circle that may be its iris: the strongest rises along rays from the
+// circle's centre (a pupil lies close to the middle of its iris), looked for without levels of grey,
+// as a glasses reflection over part of the iris may leave its unveiled part darker than the pupil.
+// The circle they vote for is traced as a pupil's.
+bool InnerRim(const Still& still, const Circle& c, double noise, PupilFit* fit)
+{
+    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, 255.0, 0.0, 255.0, 2, false};
+    rule.least = EdgeOfNoise * RiseNoise(noise, rule);
+    std::vector<EdgePoint> points;
+    RayBundle rays;
+    PupilEdges(still, c.x, c.y, std::max(2.0, 0.1 * c.r), 0.8 * c.r, rule, points, rays);
+    Circle p{};
+    if (!VoteCircle(points, c.x, c.y, std::max(6.0, 0.15 * c.r), std::max(SmallestPupilRadius - 2.0, 0.15 * c.r),
+                    0.75 * c.r, &p) ||
+        RefineCircle(points, PupilRays, 2.0, &p).support < 0.3)
+        return false;
+    return TracePupil(still, p, rule, noise, false, rays, fit);
+}
+
 }  // namespace
 
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding)
@@ -1321,6 +1348,13 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     // circle is an iris, whichever candidate it came from, and never a pupil.
     std::vector<Eye> eyes;
     std::vector<Circle> irides;
+    // Circles fitted to a spot that are wide enough to be an iris, each once.
+    std::vector<Circle> wide;
+    // A pupil found inside a circle, well seen and near its middle, makes the circle an iris.
+    auto holdsPupil = [](const Circle& c, const PupilFit& within) {
+        return within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
+               std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r;
+    };
     auto tryEye = [&](const PupilFit& pupil) {
         Eye eye{};
         if (JudgeEye(still, pupil, noise, &eye))
@@ -1338,8 +1372,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             if (!FitPupil(still, disc, noise, &within))
                 return false;
             tryEye(within);
-            if (fitted && within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
-                std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r)
+            if (fitted && holdsPupil(c, within))
                 irides.push_back(c);
             return !within.faint;
         };
@@ -1358,6 +1391,11 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             tryInside(veiled);
         if (!fitted)
             return;
+        if (c.r >= SmallestIrisRadius &&
+            std::none_of(wide.begin(), wide.end(), [&c](const Circle& w) {
+                return std::hypot(w.x - c.x, w.y - c.y) < 0.1 * c.r && std::fabs(w.r - c.r) < 0.1 * c.r;
+            }))
+            wide.push_back(c);
         tryEye(pupil);
         // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
         // darker disc beside the circle found may be the pupil.
@@ -1388,6 +1426,17 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     if (!seenBest())
         for (const Spot& spot : nested)
             look(spot);
+    // Where still no eye was seen, a circle wide enough to be an iris is searched for a pupil's rim
+    // by its rises alone (a glasses reflection over the iris, a pupil little darker than a dark iris).
+    if (!seenBest())
+        for (const Circle& c : wide) {
+            PupilFit rim{};
+            if (!InnerRim(still, c, noise, &rim))
+                continue;
+            tryEye(rim);
+            if (holdsPupil(c, rim))
+                irides.push_back(c);
+        }
     const Eye* best = seenBest();
     if (!best)
         return false;

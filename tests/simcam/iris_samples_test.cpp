@@ -228,6 +228,11 @@ constexpr ModelledEye ModelledEyes[] = {
     // the half-veiled one comes out a few pixels off rather than refused.
     {"pupil_with_a_corner_under_a_band_of_light", ModelLashesReflections, 933, {1.5, 1.5, 1.5, 1.5}, true},
     {"pupil_half_under_a_band_of_light", ModelLashesReflections, 912, {4.0, 3.0, 1.5, 1.5}, true},
+    // Dark irides taken for a pupil, with a band of light from glasses over the real pupil (wholly,
+    // the same in strong noise): the unveiled part of the iris is the darkest thing inside the circle,
+    // so no darker disc in it led to the pupil. Found by the rim's rises alone, from the circle's centre.
+    {"pupil_under_a_band_across_a_dark_iris", ModelLashesReflections, 241, {1.5, 1.5, 1.5, 1.5}, true},
+    {"pupil_under_a_band_across_a_dark_iris_in_noise", ModelNoise, 62, {2.0, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
