@@ -875,7 +875,8 @@ struct AcceptanceRules {
                                 // (in pupil steps) the grey of its least veiled rays may lie above its
                                 // darkest 2 %: a band of light leaves the rest of a pupil dark all along
     double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris around the pupil
-                                // may lie below the pupil's grey: a pupil is the darkest thing in its iris
+                                // may lie below the pupil's grey: a pupil is the darkest thing in its
+                                // iris, but a band of light over it may lift it above the unveiled iris
     double limbusSupport;       // share of the limbus rays that see it
     double limbusSideSupport;   // share of the rays of the left and of the right side that see it
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
@@ -906,7 +907,7 @@ constexpr AcceptanceRules Accept{
     0.45,  // pupilSupport
     0.45,  // pupilLightShare
     0.2,   // partVeiledDarkest
-    0.5,   // darkerWithin
+    2.0,   // darkerWithin
     0.15,  // limbusSupport
     0.25,  // limbusSideSupport
     0.2,   // limbusRiseOfStep

@@ -233,6 +233,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // so no darker disc in it led to the pupil. Found by the rim's rises alone, from the circle's centre.
     {"pupil_under_a_band_across_a_dark_iris", ModelLashesReflections, 241, {1.5, 1.5, 1.5, 1.5}, true},
     {"pupil_under_a_band_across_a_dark_iris_in_noise", ModelNoise, 62, {2.0, 1.5, 1.5, 1.5}, true},
+    // A pupil wholly under a band of light from glasses, lifted above the unveiled part of its iris by
+    // more than half its step: refused while nothing in the iris could lie more than half a pupil
+    // step below the pupil's grey.
+    {"pupil_under_a_band_above_its_unveiled_iris", ModelLashesReflections, 155, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
