@@ -291,6 +291,32 @@ TEST_P(ModelStills, AreFoundOrRefusedAsTheyShould)
 INSTANTIATE_TEST_SUITE_P(Picked, ModelStills, ::testing::ValuesIn(ModelledEyes),
                          [](const ::testing::TestParamInfo<ModelledEye>& info) { return std::string(info.param.name); });
 
+// Crossing lashes at the lid margin beside an eye the finder does not make out (a pupil of two thirds
+// of a dark iris), which passed for a pupil under a band of light while any spot not dark all over
+// whose rim was well seen was taken for one. The eye may be refused; the lashes are never the answer.
+TEST(ModelStill, LashesBesideAnEyeAreNotTakenForItsPupil)
+{
+    ModelStill model;
+    MakeModelStill(ModelClean, 8525, &model);
+    ASSERT_LT(8525, ModelHeldOutFirst);
+    ASSERT_TRUE(model.eye);
+    std::vector<uint8_t> still = BottomUpRows(model.pixels, model.width, model.height);
+    std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0);
+    IrisImageRequest r = IrisRequestFor(still.data(), model.width, model.height, iris.data());
+    ASSERT_EQ(DuoGetIrisImage(&r), 0);
+    if (r.Result != 0)
+        return;
+    EyeTruth truth;
+    truth.eye = true;
+    truth.pupilX = model.pupilX;
+    truth.pupilY = model.pupilY;
+    truth.pupilRadius = model.pupilRadius;
+    truth.irisX = model.irisX;
+    truth.irisY = model.irisY;
+    truth.irisRadius = model.irisRadius;
+    ExpectCircles(r, truth, {1.5, 1.5, 1.5, 1.5});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Stills of odd sizes, eyes cut by the border, and buffers against inaccessible pages.
 
