@@ -1015,6 +1015,7 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
     return true;
 }
 
+// Darkest grey inside a circle, a hole left out (below, with the eye's judging).
 double DarkestWithin(const Still& still, const Circle& c, const Circle& hole);
 
 // A pupil's rim traced again from a circle found for it (`found`, with the rule that found it): from
@@ -1027,9 +1028,9 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
     EdgeRule rule = foundRule;
     // A pupil whose median is not clearly below its iris's may be veiled by a glasses reflection: its
     // levels then come from its rim, and the rim is traced without levels of grey (the veil shifts
-    // them from ray to ray) and it need not be dark all over. A band of light over part of a pupil leaves its median dark but the
-    // pupil not dark all over: where its rim, traced with its levels, is well seen all the same, it is
-    // traced once more as a veiled pupil's.
+    // them from ray to ray) and it need not be dark all over. A band of light over part of a pupil
+    // leaves its median dark but the pupil not dark all over: where its rim, traced with its levels,
+    // is well seen all the same, it is traced once more as a veiled pupil's.
     const double foundDark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
     const double foundLight = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
     if (foundDark < 0 || foundLight < 0)
