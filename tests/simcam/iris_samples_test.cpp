@@ -266,6 +266,20 @@ void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
 
 class ModelStills : public ::testing::TestWithParam<ModelledEye> {};
 
+// Where the eye model painted pupil and iris.
+EyeTruth TruthOf(const ModelStill& still)
+{
+    EyeTruth truth;
+    truth.eye = still.eye;
+    truth.pupilX = still.pupilX;
+    truth.pupilY = still.pupilY;
+    truth.pupilRadius = still.pupilRadius;
+    truth.irisX = still.irisX;
+    truth.irisY = still.irisY;
+    truth.irisRadius = still.irisRadius;
+    return truth;
+}
+
 TEST_P(ModelStills, AreFoundOrRefusedAsTheyShould)
 {
     const ModelledEye& c = GetParam();
@@ -277,15 +291,7 @@ TEST_P(ModelStills, AreFoundOrRefusedAsTheyShould)
         ExpectRefused(still.pixels, still.width, still.height);
         return;
     }
-    EyeTruth truth;
-    truth.eye = true;
-    truth.pupilX = still.pupilX;
-    truth.pupilY = still.pupilY;
-    truth.pupilRadius = still.pupilRadius;
-    truth.irisX = still.irisX;
-    truth.irisY = still.irisY;
-    truth.irisRadius = still.irisRadius;
-    ExpectEyeFound(still.pixels, still.width, still.height, truth, c.tolerance);
+    ExpectEyeFound(still.pixels, still.width, still.height, TruthOf(still), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picked, ModelStills, ::testing::ValuesIn(ModelledEyes),
@@ -306,15 +312,7 @@ TEST(ModelStill, LashesBesideAnEyeAreNotTakenForItsPupil)
     ASSERT_EQ(DuoGetIrisImage(&r), 0);
     if (r.Result != 0)
         return;
-    EyeTruth truth;
-    truth.eye = true;
-    truth.pupilX = model.pupilX;
-    truth.pupilY = model.pupilY;
-    truth.pupilRadius = model.pupilRadius;
-    truth.irisX = model.irisX;
-    truth.irisY = model.irisY;
-    truth.irisRadius = model.irisRadius;
-    ExpectCircles(r, truth, {1.5, 1.5, 1.5, 1.5});
+    ExpectCircles(r, TruthOf(model), {1.5, 1.5, 1.5, 1.5});
 }
 
 // ---------------------------------------------------------------------------------------------------
