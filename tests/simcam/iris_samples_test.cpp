@@ -302,9 +302,10 @@ INSTANTIATE_TEST_SUITE_P(Picked, ModelStills, ::testing::ValuesIn(ModelledEyes),
 // whose rim was well seen was taken for one. The eye may be refused; the lashes are never the answer.
 TEST(ModelStill, LashesBesideAnEyeAreNotTakenForItsPupil)
 {
+    constexpr int Number = 8525;
+    static_assert(Number < ModelHeldOutFirst, "tests take their stills from the tuning part");
     ModelStill model;
-    MakeModelStill(ModelClean, 8525, &model);
-    ASSERT_LT(8525, ModelHeldOutFirst);
+    MakeModelStill(ModelClean, Number, &model);
     ASSERT_TRUE(model.eye);
     std::vector<uint8_t> still = BottomUpRows(model.pixels, model.width, model.height);
     std::vector<uint8_t> iris(static_cast<size_t>(IrisWidth) * IrisHeight, 0);
