@@ -879,6 +879,17 @@ struct AcceptanceRules {
                                 // iris, but a band of light over it may lift it above the unveiled iris
     double limbusSupport;       // share of the limbus rays that see it
     double limbusSideSupport;   // share of the rays of the left and of the right side that see it
+    double slitSideSupport;     // ... or this share, for a limbus seen through the slit heavy lids
+                                // leave open: one lying at least `slitIrisOfPupil` pupil radii out
+                                // (not a faint ring close around a dark spot) ...
+    double slitIrisOfPupil;
+    double slitRiseOfNoise;     // ... whose median rise is this many times the still's noise, around
+    double slitPupilSupport;    // a pupil whose rim this share of its rays see (crossing lashes, and
+                                // lashes by a too-near eye, are seen by few)
+    double outerBeyond;         // a limbus refused for its sides is looked for once more beyond this
+                                // multiple of its radius, as one seen through a slit (far out,
+                                // around a pupil seen as a slit's is) ...
+    double outerRiseOfNoise;    // ... whose median rise is this many times the still's noise
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
@@ -910,6 +921,12 @@ constexpr AcceptanceRules Accept{
     2.0,   // darkerWithin
     0.15,  // limbusSupport
     0.25,  // limbusSideSupport
+    0.2,   // slitSideSupport
+    2.5,   // slitIrisOfPupil
+    5.0,   // slitRiseOfNoise
+    0.7,   // slitPupilSupport
+    1.25,  // outerBeyond
+    2.5,   // outerRiseOfNoise
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
@@ -1131,15 +1148,16 @@ constexpr double LimbusPull = 0.1;
 constexpr double LimbusSidesOnly = 0.35;
 // Limbus around a pupil: rays from the pupil centre, rising edges between iris and sclera. `limbus`
 // is the circle the rim points alone give, which the acceptance rules judge; `settled` the one handed
-// on, from its strong points (LimbusStrongShare) and drawn a little toward the pupil's centre.
+// on, from its strong points (LimbusStrongShare) and drawn a little toward the pupil's centre. Only
+// circles wider than `beyond` px are voted for.
 bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* limbus, FitQuality* quality,
-               Circle* settled)
+               Circle* settled, double beyond)
 {
     const Circle& p = pupil.circle;
     // The rays start just outside the pupil's rim, so that the rise of a limbus close around a large
     // pupil is seen, and vote from a fifth of the pupil's radius further out (at least 6 px).
     const double from = p.r + 2.0;
-    const double rMin = std::max(1.2 * p.r, p.r + 6.0);
+    const double rMin = std::max({1.2 * p.r, p.r + 6.0, beyond});
     const double rMax = std::min(5.5 * p.r, LargestIrisRadius * 1.25);
     if (rMax <= rMin + 8)
         return false;
@@ -1239,16 +1257,28 @@ double DarkestWithin(const Still& still, const Circle& c, const Circle& hole)
     return grey.empty() ? 255.0 : DarkestFiftieth(grey);
 }
 
-// Limbus around a pupil, and whether the two look like an eye.
-bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
+// The limbus beyond `beyond` px from a pupil, and whether the two look like an eye. A limbus refused
+// because too few rays of a side see it leaves its radius in `sidesUnseen` (0 otherwise).
+bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double beyond, Eye* eye,
+                 double* sidesUnseen)
 {
     const Circle& p = pupil.circle;
-    if (pupil.support < Accept.pupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
-        return false;
+    *sidesUnseen = 0;
     Circle iris{}, settled{};
     FitQuality limbus{};
-    if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled) || limbus.support < Accept.limbusSupport ||
-        limbus.weaker < Accept.limbusSideSupport)
+    if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled, beyond) || limbus.support < Accept.limbusSupport)
+        return false;
+    // Heavy lids may leave the iris a slit as high as its pupil, through which a few rays of each side
+    // see its limbus, the wider apart from the pupil the fewer.
+    const bool farOut = iris.r >= Accept.slitIrisOfPupil * p.r;
+    const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
+                      pupil.support >= Accept.slitPupilSupport;
+    if (limbus.weaker < (slit ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
+        *sidesUnseen = iris.r;
+        return false;
+    }
+    // A limbus looked for beyond a ring is one seen through a slit, well apart from its pupil.
+    if (beyond > 0 && (!farOut || limbus.rise < Accept.outerRiseOfNoise * NoiseFloor(noise)))
         return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
     const double riseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
@@ -1277,6 +1307,21 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
         return false;
     *eye = {p, settled, pupil.support + limbus.support};
     return true;
+}
+
+// Limbus around a pupil, and whether the two look like an eye. Where lids hide all of a limbus but
+// the slit between them, a ring of the iris's texture inside it may win the vote, seen by too few
+// rays of its sides; the limbus is then looked for once more, beyond that ring.
+bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
+{
+    const Circle& p = pupil.circle;
+    if (pupil.support < Accept.pupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
+        return false;
+    double sidesUnseen = 0;
+    if (JudgeLimbus(still, pupil, noise, 0, eye, &sidesUnseen))
+        return true;
+    return sidesUnseen > 0 && pupil.support >= Accept.slitPupilSupport &&
+           JudgeLimbus(still, pupil, noise, Accept.outerBeyond * sidesUnseen, eye, &sidesUnseen);
 }
 
 // A dark disc among the box means of a disc of radius `reach` (DiscSamples): the darkest few per cent

@@ -237,6 +237,15 @@ constexpr ModelledEye ModelledEyes[] = {
     // more than half its step: refused while nothing in the iris could lie more than half a pupil
     // step below the pupil's grey.
     {"pupil_under_a_band_above_its_unveiled_iris", ModelLashesReflections, 155, {1.5, 1.5, 1.5, 1.5}, true},
+    // Heavy lids leaving a slit about as high as the pupil: its limbus is seen by a fifth of the rays
+    // of a side (8 or 9 of 39), and the eyes were refused while every limbus had to be seen by a
+    // quarter of them.
+    {"light_iris_through_a_slit_between_heavy_lids", ModelHeavyLids, 802, {1.5, 1.5, 3.0, 2.0}, true},
+    {"dark_iris_through_a_slit_between_heavy_lids", ModelHeavyLids, 706, {1.5, 1.5, 3.0, 3.0}, true},
+    // The same slit, where a ring of the iris's texture inside the limbus won the vote: seen by too
+    // few rays of its sides, it was refused, and the limbus beyond it was never looked for.
+    {"limbus_beyond_a_ring_of_the_iris_between_heavy_lids", ModelHeavyLids, 795, {1.5, 1.5, 2.0, 2.0}, true},
+    {"dark_iris_beyond_a_ring_between_heavy_lids", ModelHeavyLids, 684, {1.5, 1.5, 2.0, 2.0}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -260,6 +269,18 @@ constexpr ModelledEye ModelledEyes[] = {
     // Crossing lashes by a too-near eye, a dark spot not dark all over whose rim only a third of its
     // rays see: taken for a veiled pupil while any spot not dark all over was traced once more as one.
     {"crossing_lashes_by_a_too_near_eye", ModelTooNear, 24, {}, false},
+    // Crossing lashes on the lid margin of a too-near eye, seen by half their rays, with the lid's edge
+    // around them for a limbus seen by a fifth of each side's rays: taken for an eye seen through a
+    // slit while such a limbus asked no well-seen pupil.
+    {"lashes_on_the_lid_margin_of_a_too_near_eye", ModelTooNear, 3033, {}, false},
+    // Lashes by a too-near eye, their rim seen by half their rays, and the lid margin beyond a ring
+    // refused for its sides: taken for an eye while the limbus was looked for beyond such a ring
+    // around any pupil.
+    {"lashes_with_the_lid_margin_beyond_a_ring", ModelTooNear, 5896, {}, false},
+    // The iris of a far subject taken for a pupil, its rim seen all round, and a faint "limbus"
+    // beyond a ring refused for its sides, 1.9 of its radii out: taken for an eye while the limbus
+    // looked for beyond a ring could lie as close to its pupil as any.
+    {"too_far_iris_with_a_faint_ring_beyond_a_ring", ModelTooFar, 4709, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
