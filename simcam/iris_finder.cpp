@@ -869,7 +869,9 @@ struct AcceptanceRules {
     double veiledRimRises;      // a pupil whose median grey does not lie below its iris's (a glasses
                                 // reflection over it): least share of rays on which its rim rises ...
     double veiledDarkerCore;    // ... and largest share of rays that find a darker core inside it
-    double pupilSupport;        // share of the pupil's rays that see its rim
+    double pupilSupport;        // share of the pupil's rays that see its rim ...
+    double crossedPupilSupport; // ... or this share, for a pupil that lashes cross, inside a limbus
+                                // seen by `limbusWellSeen` of all rays and of each side's
     double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
     double partVeiledDarkest;   // a pupil not dark all over, traced once more as a veiled one: how far
                                 // (in pupil steps) the grey of its least veiled rays may lie above its
@@ -884,7 +886,7 @@ struct AcceptanceRules {
                                 // (not a faint ring close around a dark spot) ...
     double slitIrisOfPupil;
     double slitRiseOfNoise;     // ... whose median rise is this many times the still's noise, around
-    double slitPupilSupport;    // a pupil whose rim this share of its rays see (crossing lashes, and
+    double clearPupilSupport;   // a pupil whose rim this share of its rays see (crossing lashes, and
                                 // lashes by a too-near eye, are seen by few)
     double outerBeyond;         // a limbus refused for its sides is looked for once more beyond this
                                 // multiple of its radius, as one seen through a slit (far out,
@@ -894,7 +896,11 @@ struct AcceptanceRules {
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
     double limbusRiseOfStepWellSeen;  // ... may rise by this share of the pupil's step only (a light
-                                      // iris against a sclera little lighter)
+                                      // iris against a sclera little lighter); one around a pupil
+                                      // seen as `clearPupilSupport` asks, seen by more than
+                                      // `limbusHalfSeen`, by a share between the two, the better
+                                      // seen the lower
+    double limbusHalfSeen;
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
     double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
@@ -916,6 +922,7 @@ constexpr AcceptanceRules Accept{
     0.5,   // veiledRimRises
     0.4,   // veiledDarkerCore
     0.45,  // pupilSupport
+    0.36,  // crossedPupilSupport
     0.45,  // pupilLightShare
     0.2,   // partVeiledDarkest
     2.0,   // darkerWithin
@@ -924,13 +931,14 @@ constexpr AcceptanceRules Accept{
     0.2,   // slitSideSupport
     2.5,   // slitIrisOfPupil
     5.0,   // slitRiseOfNoise
-    0.7,   // slitPupilSupport
+    0.7,   // clearPupilSupport
     1.25,  // outerBeyond
     2.5,   // outerRiseOfNoise
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
+    0.3,   // limbusHalfSeen
     1.5,   // scleraOverPupil
     0.3,   // limbusFaint
     2.2,   // scleraOverPupilFaint
@@ -1218,6 +1226,9 @@ double NoiseLevel(const Still& still)
 struct Eye {
     Circle pupil, iris;
     double score;
+    // Taken by a loosened rule: its pupil's rim seen by fewer rays than `Accept.pupilSupport`, or its
+    // limbus rising by less than the share of the pupil's step that a limbus seen as well must.
+    bool doubtful;
 };
 
 // Means of 5 x 5 pixels on a grid over the disc of radius `reach` around (x, y), its spacing
@@ -1272,7 +1283,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // see its limbus, the wider apart from the pupil the fewer.
     const bool farOut = iris.r >= Accept.slitIrisOfPupil * p.r;
     const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
-                      pupil.support >= Accept.slitPupilSupport;
+                      pupil.support >= Accept.clearPupilSupport;
     if (limbus.weaker < (slit ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
         *sidesUnseen = iris.r;
         return false;
@@ -1281,10 +1292,27 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (beyond > 0 && (!farOut || limbus.rise < Accept.outerRiseOfNoise * NoiseFloor(noise)))
         return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
-    const double riseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
+    // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.
+    const bool crossed = pupil.support < Accept.pupilSupport;
+    if (crossed && !wellSeen)
+        return false;
+    // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
+    // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays
+    // of its worse seen side (or of all rays): a light iris against a sclera little lighter rises
+    // weakly wherever it is seen.
+    const double seen =
+        pupil.support < Accept.clearPupilSupport
+            ? (wellSeen ? 1.0 : 0.0)
+            : std::clamp((std::min(limbus.support, limbus.weaker) - Accept.limbusHalfSeen) /
+                             (Accept.limbusWellSeen - Accept.limbusHalfSeen),
+                         0.0, 1.0);
+    const double riseOfStep =
+        Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
+    const double strictRiseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
+    const bool doubtful = crossed || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
     const double scleraOverPupil =
         limbus.support < Accept.limbusFaint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil;
     if (pupil.light + limbus.rise < scleraOverPupil * pupil.dark)
@@ -1305,7 +1333,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
         pupilGrey - Accept.darkerWithin * (pupil.light - pupil.dark))
         return false;
-    *eye = {p, settled, pupil.support + limbus.support};
+    *eye = {p, settled, pupil.support + limbus.support, doubtful};
     return true;
 }
 
@@ -1315,12 +1343,12 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
 bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
 {
     const Circle& p = pupil.circle;
-    if (pupil.support < Accept.pupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
+    if (pupil.support < Accept.crossedPupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
         return false;
     double sidesUnseen = 0;
     if (JudgeLimbus(still, pupil, noise, 0, eye, &sidesUnseen))
         return true;
-    return sidesUnseen > 0 && pupil.support >= Accept.slitPupilSupport &&
+    return sidesUnseen > 0 && pupil.support >= Accept.clearPupilSupport &&
            JudgeLimbus(still, pupil, noise, Accept.outerBeyond * sidesUnseen, eye, &sidesUnseen);
 }
 
@@ -1395,7 +1423,8 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     // circle is an iris, whichever candidate it came from, and never a pupil.
     std::vector<Eye> eyes;
     std::vector<Circle> irides;
-    // Circles fitted to a spot that are wide enough to be an iris, each once.
+    // Circles fitted to a spot, or to a disc inside or beside one, that are wide enough to be an iris,
+    // each once: the disc inside a spot no circle fits may lead to the iris's own rim.
     std::vector<Circle> wide;
     // A pupil found inside a circle, well seen and near its middle, makes the circle an iris.
     auto holdsPupil = [](const Circle& c, const PupilFit& within) {
@@ -1406,6 +1435,13 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         Eye eye{};
         if (JudgeEye(still, pupil, noise, &eye))
             eyes.push_back(eye);
+    };
+    auto addWide = [&wide](const Circle& c) {
+        if (c.r >= SmallestIrisRadius &&
+            std::none_of(wide.begin(), wide.end(), [&c](const Circle& w) {
+                return std::hypot(w.x - c.x, w.y - c.y) < 0.1 * c.r && std::fabs(w.r - c.r) < 0.1 * c.r;
+            }))
+            wide.push_back(c);
     };
     auto look = [&](const Spot& spot) {
         PupilFit pupil{};
@@ -1419,6 +1455,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             if (!FitPupil(still, disc, noise, &within))
                 return false;
             tryEye(within);
+            addWide(within.circle);
             if (fitted && holdsPupil(c, within))
                 irides.push_back(c);
             return !within.faint;
@@ -1438,19 +1475,17 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             tryInside(veiled);
         if (!fitted)
             return;
-        if (c.r >= SmallestIrisRadius &&
-            std::none_of(wide.begin(), wide.end(), [&c](const Circle& w) {
-                return std::hypot(w.x - c.x, w.y - c.y) < 0.1 * c.r && std::fabs(w.r - c.r) < 0.1 * c.r;
-            }))
-            wide.push_back(c);
+        addWide(c);
         tryEye(pupil);
         // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
         // darker disc beside the circle found may be the pupil.
         Spot beside{};
         PupilFit near{};
         if (InnerSpot(DiscSamples(still, c.x, c.y, 1.7 * c.r), 1.7 * c.r, noise, 0.8, &beside) &&
-            std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near))
+            std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near)) {
             tryEye(near);
+            addWide(near.circle);
+        }
     };
     auto isIris = [&](const Circle& p) {
         for (const Circle& c : irides)
@@ -1458,24 +1493,31 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
                 return true;
         return false;
     };
-    // The eye seen best; the first of equals.
+    // The eye seen best, one taken by a loosened rule only where no other was seen; the first of
+    // equals.
     auto seenBest = [&] {
         const Eye* best = nullptr;
         for (const Eye& eye : eyes)
-            if (!isIris(eye.pupil) && (!best || eye.score > best->score))
+            if (!isIris(eye.pupil) &&
+                (!best || (eye.doubtful == best->doubtful ? eye.score > best->score : best->doubtful)))
                 best = &eye;
         return best;
+    };
+    // Whether an eye was seen that no loosened rule took: the costlier looks below are spared then.
+    auto seenClearly = [&] {
+        const Eye* best = seenBest();
+        return best && !best->doubtful;
     };
     std::vector<Spot> nested;
     for (const Spot& spot : DarkSpots(coarse, &nested))
         look(spot);
     // The smaller dark square inside the best one only where no eye was seen: it costs time.
-    if (!seenBest())
+    if (!seenClearly())
         for (const Spot& spot : nested)
             look(spot);
     // Where still no eye was seen, a circle wide enough to be an iris is searched for a pupil's rim
     // by its rises alone (a glasses reflection over the iris, a pupil little darker than a dark iris).
-    if (!seenBest())
+    if (!seenClearly())
         for (const Circle& c : wide) {
             PupilFit rim{};
             if (!InnerRim(still, c, noise, &rim))

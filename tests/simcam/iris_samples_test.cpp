@@ -246,6 +246,19 @@ constexpr ModelledEye ModelledEyes[] = {
     // few rays of its sides, it was refused, and the limbus beyond it was never looked for.
     {"limbus_beyond_a_ring_of_the_iris_between_heavy_lids", ModelHeavyLids, 795, {1.5, 1.5, 2.0, 2.0}, true},
     {"dark_iris_beyond_a_ring_between_heavy_lids", ModelHeavyLids, 684, {1.5, 1.5, 2.0, 2.0}, true},
+    // Lashes crossing the pupil, whose rim 41-44 % of its rays see, inside a limbus seen all round:
+    // refused while every pupil's rim had to be seen by 45 % of its rays.
+    {"pupil_crossed_by_lashes", ModelLashesReflections, 57, {1.5, 1.5, 1.5, 1.5}, true},
+    {"small_pupil_crossed_by_lashes", ModelLashesReflections, 234, {1.5, 1.5, 2.0, 1.5}, true},
+    // Light irides against a sclera little lighter, their limbus seen by 38-46 % of all rays and
+    // rising by less than a fifth of the step of a black pupil (sharp, blurred): refused while only a
+    // limbus seen by half of all rays and of each side's could rise by less.
+    {"light_iris_whose_limbus_half_of_its_rays_see", ModelLashesReflections, 765, {1.5, 1.5, 1.5, 2.5}, true},
+    {"blurred_light_iris_whose_limbus_half_of_its_rays_see", ModelBlur, 410, {1.5, 1.5, 1.5, 2.5}, true},
+    // Eyes whose iris was fitted only as a circle around a disc inside or beside a dark spot, never
+    // as a spot's own circle: its inside was not searched for the pupil's rim by its rises alone.
+    {"iris_fitted_around_a_disc_inside_a_spot", ModelClean, 49, {1.5, 1.5, 1.5, 1.5}, true},
+    {"off_centre_iris_fitted_around_a_disc", ModelOffCentre, 342, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -281,6 +294,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // beyond a ring refused for its sides, 1.9 of its radii out: taken for an eye while the limbus
     // looked for beyond a ring could lie as close to its pupil as any.
     {"too_far_iris_with_a_faint_ring_beyond_a_ring", ModelTooFar, 4709, {}, false},
+    // A too-near eye's lashes with a faint ring around them, seen by 41 % of the rays and rising by
+    // 0.16 of their step, their rim seen by half their rays: taken for an eye while a limbus so seen
+    // could rise by less than a fifth of any pupil's step, not only around a clearly seen pupil.
+    {"lashes_with_a_faint_ring_by_a_too_near_eye", ModelTooNear, 378, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
