@@ -898,9 +898,9 @@ struct AcceptanceRules {
     double limbusRiseOfStepWellSeen;  // ... may rise by this share of the pupil's step only (a light
                                       // iris against a sclera little lighter); one around a pupil
                                       // seen as `clearPupilSupport` asks, seen by more than
-                                      // `limbusHalfSeen`, by a share between the two, the better
+                                      // `limbusPartSeen`, by a share between the two, the better
                                       // seen the lower
-    double limbusHalfSeen;
+    double limbusPartSeen;
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
     double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
@@ -938,7 +938,7 @@ constexpr AcceptanceRules Accept{
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
-    0.3,   // limbusHalfSeen
+    1.0 / 3, // limbusPartSeen
     1.5,   // scleraOverPupil
     0.3,   // limbusFaint
     2.2,   // scleraOverPupilFaint
@@ -1303,8 +1303,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const double seen =
         pupil.support < Accept.clearPupilSupport
             ? (wellSeen ? 1.0 : 0.0)
-            : std::clamp((std::min(limbus.support, limbus.weaker) - Accept.limbusHalfSeen) /
-                             (Accept.limbusWellSeen - Accept.limbusHalfSeen),
+            : std::clamp((std::min(limbus.support, limbus.weaker) - Accept.limbusPartSeen) /
+                             (Accept.limbusWellSeen - Accept.limbusPartSeen),
                          0.0, 1.0);
     const double riseOfStep =
         Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
