@@ -896,11 +896,10 @@ struct AcceptanceRules {
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
     double limbusRiseOfStepWellSeen;  // ... may rise by this share of the pupil's step only (a light
-                                      // iris against a sclera little lighter); one around a pupil
-                                      // seen as `clearPupilSupport` asks, seen by more than
-                                      // `limbusPartSeen`, by a share between the two, the better
-                                      // seen the lower
-    double limbusPartSeen;
+                                      // iris against a sclera little lighter)
+    double limbusPartSeen;      // around a pupil seen as `clearPupilSupport` asks, a limbus seen by
+                                // more than this share (and less than `limbusWellSeen`) by a share
+                                // between the two, the better seen the lower
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
     double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
@@ -938,7 +937,7 @@ constexpr AcceptanceRules Accept{
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
-    1.0 / 3, // limbusPartSeen
+    1.0 / 3,  // limbusPartSeen
     1.5,   // scleraOverPupil
     0.3,   // limbusFaint
     2.2,   // scleraOverPupilFaint
@@ -1299,19 +1298,18 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
     // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays
     // of its worse seen side (or of all rays): a light iris against a sclera little lighter rises
-    // weakly wherever it is seen.
-    const double seen =
-        pupil.support < Accept.clearPupilSupport
-            ? (wellSeen ? 1.0 : 0.0)
-            : std::clamp((std::min(limbus.support, limbus.weaker) - Accept.limbusPartSeen) /
-                             (Accept.limbusWellSeen - Accept.limbusPartSeen),
-                         0.0, 1.0);
+    // weakly wherever it is seen. Elsewhere it is the one or the other.
+    const double strictRiseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
+    const double seen = std::clamp((std::min(limbus.support, limbus.weaker) - Accept.limbusPartSeen) /
+                                       (Accept.limbusWellSeen - Accept.limbusPartSeen),
+                                   0.0, 1.0);
     const double riseOfStep =
-        Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
+        pupil.support < Accept.clearPupilSupport
+            ? strictRiseOfStep
+            : Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
-    const double strictRiseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
     const bool doubtful = crossed || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
     const double scleraOverPupil =
         limbus.support < Accept.limbusFaint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil;
