@@ -914,6 +914,10 @@ struct AcceptanceRules {
                                 // a dark spot inside a mole anywhere in it
     double smallestPupilShare;  // pupil radius as a share of the iris radius
     double largestPupilShare;
+    double smallRingSupport;    // share of the limbus rays that see a limbus little wider than the
+                                // smallest iris: up to this multiple of it ...
+    double smallRingOfSmallest;
+    double smallRingGradedTo;   // ... and falling to `limbusSupport` by this multiple
 };
 constexpr AcceptanceRules Accept{
     4.0,   // spotStepOfNoise
@@ -947,6 +951,9 @@ constexpr AcceptanceRules Accept{
     0.2,   // centreOffsetOfIris
     0.12,  // smallestPupilShare
     0.8,   // largestPupilShare
+    0.5,   // smallRingSupport
+    1.2,   // smallRingOfSmallest
+    1.45,  // smallRingGradedTo
 };
 
 // Noise below a grey level is the 8-bit rounding's.
@@ -1289,6 +1296,13 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     }
     // A limbus looked for beyond a ring is one seen through a slit, well apart from its pupil.
     if (beyond > 0 && (!farOut || limbus.rise < Accept.outerRiseOfNoise * NoiseFloor(noise)))
+        return false;
+    // A ring little wider than the smallest iris is as wide as a mole, the lid opening of a far
+    // subject or a blot in a defocused face: the smaller it is, the more of its rays must see it.
+    const double small = std::clamp((Accept.smallRingGradedTo * SmallestIrisRadius - iris.r) /
+                                        ((Accept.smallRingGradedTo - Accept.smallRingOfSmallest) * SmallestIrisRadius),
+                                    0.0, 1.0);
+    if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport))
         return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
     // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.

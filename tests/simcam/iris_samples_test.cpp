@@ -298,6 +298,13 @@ constexpr ModelledEye ModelledEyes[] = {
     // 0.16 of their step, their rim seen by half their rays: taken for an eye while a limbus so seen
     // could rise by less than a fifth of any pupil's step, not only around a clearly seen pupil.
     {"lashes_with_a_faint_ring_by_a_too_near_eye", ModelTooNear, 378, {}, false},
+    // Rings little wider than the smallest iris, seen by a third of their rays or more but fewer than
+    // half: a mole whose dark core was taken for a pupil, the iris of a far subject taken for a pupil
+    // with its lid opening for a limbus, a clump of lashes in a defocused too-near face. Taken for
+    // eyes while a ring of any size passed with 15 % of its rays.
+    {"mole_with_a_ring_little_wider_than_the_smallest_iris", ModelSkin, 918, {}, false},
+    {"too_far_iris_with_its_lid_opening_for_a_small_ring", ModelTooFar, 2488, {}, false},
+    {"lashes_with_a_small_ring_by_a_too_near_eye", ModelTooNear, 3999, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
