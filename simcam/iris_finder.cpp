@@ -1275,7 +1275,8 @@ double DarkestWithin(const Still& still, const Circle& c, const Circle& hole)
 }
 
 // The limbus beyond `beyond` px from a pupil, and whether the two look like an eye. A limbus refused
-// because too few rays of a side see it leaves its radius in `sidesUnseen` (0 otherwise).
+// because too few rays of a side see it, or too few of all for a ring so small, leaves its radius in
+// `sidesUnseen` (0 otherwise).
 bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double beyond, Eye* eye,
                  double* sidesUnseen)
 {
@@ -1302,8 +1303,10 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const double small = std::clamp((Accept.smallRingGradedTo * SmallestIrisRadius - iris.r) /
                                         ((Accept.smallRingGradedTo - Accept.smallRingOfSmallest) * SmallestIrisRadius),
                                     0.0, 1.0);
-    if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport))
+    if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport)) {
+        *sidesUnseen = iris.r;
         return false;
+    }
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
     // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.
     const bool crossed = pupil.support < Accept.pupilSupport;
@@ -1351,7 +1354,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
 
 // Limbus around a pupil, and whether the two look like an eye. Where lids hide all of a limbus but
 // the slit between them, a ring of the iris's texture inside it may win the vote, seen by too few
-// rays of its sides; the limbus is then looked for once more, beyond that ring.
+// rays of its sides, or too few of all for a ring little wider than the smallest iris; the limbus is
+// then looked for once more, beyond that ring.
 bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
 {
     const Circle& p = pupil.circle;

@@ -246,6 +246,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // few rays of its sides, it was refused, and the limbus beyond it was never looked for.
     {"limbus_beyond_a_ring_of_the_iris_between_heavy_lids", ModelHeavyLids, 795, {1.5, 1.5, 2.0, 2.0}, true},
     {"dark_iris_beyond_a_ring_between_heavy_lids", ModelHeavyLids, 684, {1.5, 1.5, 2.0, 2.0}, true},
+    // The same slit, where a ring of the iris's texture little wider than the smallest iris won the
+    // vote: it was refused, and the limbus beyond it was looked for only beyond a ring refused for
+    // its sides.
+    {"limbus_beyond_a_small_ring_between_heavy_lids", ModelHeavyLids, 433, {1.5, 1.5, 2.0, 2.5}, true},
     // Lashes crossing the pupil, whose rim 41-44 % of its rays see, inside a limbus seen all round:
     // refused while every pupil's rim had to be seen by 45 % of its rays.
     {"pupil_crossed_by_lashes", ModelLashesReflections, 57, {1.5, 1.5, 1.5, 1.5}, true},
