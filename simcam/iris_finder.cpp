@@ -955,6 +955,7 @@ constexpr AcceptanceRules Accept{
     1.2,   // smallRingOfSmallest
     1.45,  // smallRingGradedTo
 };
+static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 
 // Noise below a grey level is the 8-bit rounding's.
 double NoiseFloor(double noise) { return std::max(1.0, noise); }
