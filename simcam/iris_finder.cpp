@@ -1276,13 +1276,13 @@ double DarkestWithin(const Still& still, const Circle& c, const Circle& hole)
 }
 
 // The limbus beyond `beyond` px from a pupil, and whether the two look like an eye. A limbus refused
-// because too few rays of a side see it, or too few of all for a ring so small, leaves its radius in
-// `sidesUnseen` (0 otherwise).
+// because too few rays of a side see it, or too few of all for a ring so small, may be a ring inside
+// the real one: it leaves its radius in `lookBeyond` (0 otherwise).
 bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double beyond, Eye* eye,
-                 double* sidesUnseen)
+                 double* lookBeyond)
 {
     const Circle& p = pupil.circle;
-    *sidesUnseen = 0;
+    *lookBeyond = 0;
     Circle iris{}, settled{};
     FitQuality limbus{};
     if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled, beyond) || limbus.support < Accept.limbusSupport)
@@ -1293,7 +1293,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
                       pupil.support >= Accept.clearPupilSupport;
     if (limbus.weaker < (slit ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
-        *sidesUnseen = iris.r;
+        *lookBeyond = iris.r;
         return false;
     }
     // A limbus looked for beyond a ring is one seen through a slit, well apart from its pupil.
@@ -1305,7 +1305,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
                                         ((Accept.smallRingGradedTo - Accept.smallRingOfSmallest) * SmallestIrisRadius),
                                     0.0, 1.0);
     if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport)) {
-        *sidesUnseen = iris.r;
+        *lookBeyond = iris.r;
         return false;
     }
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
@@ -1362,11 +1362,11 @@ bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
     const Circle& p = pupil.circle;
     if (pupil.support < Accept.crossedPupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
         return false;
-    double sidesUnseen = 0;
-    if (JudgeLimbus(still, pupil, noise, 0, eye, &sidesUnseen))
+    double lookBeyond = 0;
+    if (JudgeLimbus(still, pupil, noise, 0, eye, &lookBeyond))
         return true;
-    return sidesUnseen > 0 && pupil.support >= Accept.clearPupilSupport &&
-           JudgeLimbus(still, pupil, noise, Accept.outerBeyond * sidesUnseen, eye, &sidesUnseen);
+    return lookBeyond > 0 && pupil.support >= Accept.clearPupilSupport &&
+           JudgeLimbus(still, pupil, noise, Accept.outerBeyond * lookBeyond, eye, &lookBeyond);
 }
 
 // A dark disc among the box means of a disc of radius `reach` (DiscSamples): the darkest few per cent
