@@ -918,6 +918,9 @@ struct AcceptanceRules {
                                 // smallest iris: up to this multiple of it ...
     double smallRingOfSmallest;
     double smallRingGradedTo;   // ... and falling to `limbusSupport` by this multiple
+    double middleRingSupport;   // likewise for a ring somewhat wider, as wide as the largest moles
+    double middleRingOfSmallest;
+    double middleRingGradedTo;
 };
 constexpr AcceptanceRules Accept{
     4.0,   // spotStepOfNoise
@@ -954,8 +957,12 @@ constexpr AcceptanceRules Accept{
     0.5,   // smallRingSupport
     1.2,   // smallRingOfSmallest
     1.45,  // smallRingGradedTo
+    0.35,  // middleRingSupport
+    1.6,   // middleRingOfSmallest
+    1.7,   // middleRingGradedTo
 };
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
+static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
 
 // Noise below a grey level is the 8-bit rounding's.
 double NoiseFloor(double noise) { return std::max(1.0, noise); }
@@ -1275,6 +1282,13 @@ double DarkestWithin(const Still& still, const Circle& c, const Circle& hole)
     return grey.empty() ? 255.0 : DarkestFiftieth(grey);
 }
 
+// How much of a grade by ring size applies to a ring of radius `r`: all of it up to `fullTo` times
+// the smallest iris, falling linearly to none by `goneBy` times it.
+double RingGrade(double r, double fullTo, double goneBy)
+{
+    return std::clamp((goneBy * SmallestIrisRadius - r) / ((goneBy - fullTo) * SmallestIrisRadius), 0.0, 1.0);
+}
+
 // The limbus beyond `beyond` px from a pupil, and whether the two look like an eye. A limbus refused
 // because too few rays of a side see it, or too few of all for a ring so small, may be a ring inside
 // the real one: it leaves its radius in `lookBeyond` (0 otherwise).
@@ -1301,10 +1315,12 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         return false;
     // A ring little wider than the smallest iris is as wide as a mole, the lid opening of a far
     // subject or a blot in a defocused face: the smaller it is, the more of its rays must see it.
-    const double small = std::clamp((Accept.smallRingGradedTo * SmallestIrisRadius - iris.r) /
-                                        ((Accept.smallRingGradedTo - Accept.smallRingOfSmallest) * SmallestIrisRadius),
-                                    0.0, 1.0);
-    if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport)) {
+    // A ring up to about one and a half times the smallest iris may still be a large mole's, whose
+    // rim only part of the rays see.
+    const double small = RingGrade(iris.r, Accept.smallRingOfSmallest, Accept.smallRingGradedTo);
+    const double middle = RingGrade(iris.r, Accept.middleRingOfSmallest, Accept.middleRingGradedTo);
+    if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport) ||
+        limbus.support < Accept.limbusSupport + middle * (Accept.middleRingSupport - Accept.limbusSupport)) {
         *lookBeyond = iris.r;
         return false;
     }

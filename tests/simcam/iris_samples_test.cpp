@@ -309,6 +309,10 @@ constexpr ModelledEye ModelledEyes[] = {
     {"mole_with_a_ring_little_wider_than_the_smallest_iris", ModelSkin, 918, {}, false},
     {"too_far_iris_with_its_lid_opening_for_a_small_ring", ModelTooFar, 2488, {}, false},
     {"lashes_with_a_small_ring_by_a_too_near_eye", ModelTooNear, 3999, {}, false},
+    // Moles whose rings of 78 and 88 px, seen by 31 % and 30 % of their rays, were taken for irides
+    // while a ring of that size passed with 15 % of them.
+    {"large_mole_with_a_ring_of_78_px", ModelSkin, 8894, {}, false},
+    {"large_mole_with_a_ring_of_88_px", ModelSkin, 5345, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
