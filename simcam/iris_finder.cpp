@@ -913,7 +913,8 @@ struct AcceptanceRules {
     double centreOffsetOfIris;  // ... and in iris radii: a pupil sits close to the middle of its iris,
                                 // a dark spot inside a mole anywhere in it
     double smallestPupilShare;  // pupil radius as a share of the iris radius
-    double largestPupilShare;
+    double largestPupilShare;   // (a too-near eye's own pupil, found inside a ring of its iris,
+                                // fills more of that ring than three quarters)
     double smallRingSupport;    // share of the limbus rays that see a limbus little wider than the
                                 // smallest iris: up to this multiple of it ...
     double smallRingOfSmallest;
@@ -953,7 +954,7 @@ constexpr AcceptanceRules Accept{
     4.0,   // centreSlack
     0.2,   // centreOffsetOfIris
     0.12,  // smallestPupilShare
-    0.8,   // largestPupilShare
+    0.75,  // largestPupilShare
     0.5,   // smallRingSupport
     1.2,   // smallRingOfSmallest
     1.45,  // smallRingGradedTo

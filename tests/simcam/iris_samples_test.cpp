@@ -313,6 +313,9 @@ constexpr ModelledEye ModelledEyes[] = {
     // while a ring of that size passed with 15 % of them.
     {"large_mole_with_a_ring_of_78_px", ModelSkin, 8894, {}, false},
     {"large_mole_with_a_ring_of_88_px", ModelSkin, 5345, {}, false},
+    // A too-near eye's own pupil (181 px) inside a ring of its iris (239 px), seen by a quarter of the
+    // rays: taken for an eye while a pupil could fill four fifths of its iris.
+    {"too_near_pupil_filling_most_of_a_ring_of_its_iris", ModelTooNear, 2665, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
