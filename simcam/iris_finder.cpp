@@ -1318,10 +1318,11 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // subject or a blot in a defocused face: the smaller it is, the more of its rays must see it.
     // A ring up to about one and a half times the smallest iris may still be a large mole's, whose
     // rim only part of the rays see.
-    const double small = RingGrade(iris.r, Accept.smallRingOfSmallest, Accept.smallRingGradedTo);
-    const double middle = RingGrade(iris.r, Accept.middleRingOfSmallest, Accept.middleRingGradedTo);
-    if (limbus.support < Accept.limbusSupport + small * (Accept.smallRingSupport - Accept.limbusSupport) ||
-        limbus.support < Accept.limbusSupport + middle * (Accept.middleRingSupport - Accept.limbusSupport)) {
+    auto graded = [&iris](double support, double fullTo, double goneBy) {
+        return Accept.limbusSupport + RingGrade(iris.r, fullTo, goneBy) * (support - Accept.limbusSupport);
+    };
+    if (limbus.support < std::max(graded(Accept.smallRingSupport, Accept.smallRingOfSmallest, Accept.smallRingGradedTo),
+                                  graded(Accept.middleRingSupport, Accept.middleRingOfSmallest, Accept.middleRingGradedTo))) {
         *lookBeyond = iris.r;
         return false;
     }
