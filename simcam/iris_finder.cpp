@@ -868,7 +868,7 @@ struct AcceptanceRules {
                                 // the still's noise
     double veiledRimRises;      // a pupil whose median grey does not lie below its iris's (a glasses
                                 // reflection over it): least share of rays on which its rim rises ...
-    double veiledDarkerCore;    // ... and largest share of rays that find a darker core inside it
+    double veiledDarkerCore;    // ... and largest share of those rays that find a darker core inside it
     double pupilSupport;        // share of the pupil's rays that see its rim ...
     double crossedPupilSupport; // ... or this share, for a pupil that lashes cross, inside a limbus
                                 // seen by `limbusWellSeen` of all rays and of each side's
@@ -1005,10 +1005,11 @@ void WidenForStep(double noise, double step, double radius, EdgeRule& rule)
 // little across the rim, so the grey still rises there on most rays. Each ray gives the median grey
 // just inside the rim (from `RimInside` radii on) and just outside it: the pupil's grey is that of the
 // darkest fifth of the rays (its least veiled part), its step the median of the rays' rises. An iris
-// taken for a pupil holds the real pupil, darker than its own rim on nearly every ray: a core darker
-// by half the ray's rise within half the radius. On a ray whose grey falls across the rim that level
-// lies above the rim's grey, so such a ray nearly always counts as finding a core too. False when too
-// few rays rise or too many find a core, or when too little of the rim lies in the still.
+// taken for a pupil holds the real pupil, darker than its own rim on nearly every ray that rises: a
+// core darker by half the ray's rise within half the radius. A ray whose grey falls across the rim
+// (the band lies over the pupil's rim there, not over the iris beyond) tells nothing of a core. False
+// when too few rays rise or too many of those find a core, or when too little of the rim lies in the
+// still.
 constexpr int VeilRays = 48;
 constexpr double RimInside = 0.55;
 bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dark, double* step)
@@ -1042,11 +1043,11 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
             if (BoxMean(still, c.x + r * dx, c.y + r * dy, &v))
                 core = std::min(core, v);
         }
-        cores += core < in - 0.5 * (out - in) ? 1 : 0;
+        cores += out > in && core < in - 0.5 * (out - in) ? 1 : 0;
     }
     const double rays = static_cast<double>(inside.size());
     if (inside.size() * 3 < VeilRays * 2 || rising < Accept.veiledRimRises * rays ||
-        cores > Accept.veiledDarkerCore * rays)
+        cores > Accept.veiledDarkerCore * rising)
         return false;
     std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
     *step = rises[rises.size() / 2];
@@ -1059,9 +1060,10 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
 double DarkestWithin(const Still& still, const Circle& c, const Circle& hole);
 
 // A pupil's rim traced again from a circle found for it (`found`, with the rule that found it): from
-// its own centre, with the levels it shows.
+// its own centre, with the levels it shows. `byRises` tells that the circle was found by the rim's
+// rises alone, inside a circle that may be its iris.
 bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRule, double noise, bool faint,
-                RayBundle& rays, PupilFit* fit)
+                bool byRises, RayBundle& rays, PupilFit* fit)
 {
     std::vector<EdgePoint> points;
     Circle c = found;
@@ -1069,8 +1071,8 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
     // A pupil whose median is not clearly below its iris's may be veiled by a glasses reflection: its
     // levels then come from its rim, and the rim is traced without levels of grey (the veil shifts
     // them from ray to ray) and it need not be dark all over. A band of light over part of a pupil
-    // leaves its median dark but the pupil not dark all over: where its rim, traced with its levels,
-    // is well seen all the same, it is traced once more as a veiled pupil's.
+    // leaves its median dark but the pupil not dark all over: its rim is traced once more as a veiled
+    // pupil's, however well its levels saw it.
     const double foundDark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
     const double foundLight = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
     if (foundDark < 0 || foundLight < 0)
@@ -1105,13 +1107,27 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
             return Traced::NotDarkAllOver;
         return Traced::Fitted;
     };
-    const Traced traced = trace(foundLight - foundDark < Accept.stepOfNoise * NoiseFloor(noise));
+    const bool veiledFirst = foundLight - foundDark < Accept.stepOfNoise * NoiseFloor(noise);
+    const Traced traced = trace(veiledFirst);
     if (traced == Traced::Failed)
         return false;
+    // A band of light over much of a pupil, or over much of the iris around it, leaves its medians a
+    // poor guide to its levels: a rim found by its rises that the medians' levels see on few rays is
+    // traced once more as a veiled pupil's, and the better seen of the two is kept.
+    if (byRises && !veiledFirst && traced == Traced::Fitted && support < Accept.pupilSupport) {
+        const Circle plain = c;
+        const double plainSupport = support, plainDark = dark, plainLight = light;
+        if (trace(true) != Traced::Fitted || support <= plainSupport) {
+            c = plain;
+            support = plainSupport;
+            dark = plainDark;
+            light = plainLight;
+        }
+    }
     // Crossing lashes are not dark all over either, and their least veiled rays still cross skin
     // between the lashes: lighter than the lashes' own darkest grey, where a pupil's are not.
     if (traced == Traced::NotDarkAllOver &&
-        (support < Accept.pupilSupport || trace(true) != Traced::Fitted ||
+        (trace(true) != Traced::Fitted ||
          dark - DarkestWithin(still, c, Circle{c.x, c.y, -1.0}) > Accept.partVeiledDarkest * (light - dark)))
         return false;
     fit->circle = c;
@@ -1155,7 +1171,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     const bool faint = !firstLook(1.0);
     if (faint && !firstLook(FaintRimShare))
         return false;
-    return TracePupil(still, c, rule, noise, faint, rays, fit);
+    return TracePupil(still, c, rule, noise, faint, false, rays, fit);
 }
 
 // The circle handed on is settled on the strong rim points alone: those rising by at least this share
@@ -1432,12 +1448,15 @@ bool InnerRim(const Still& still, const Circle& c, double noise, PupilFit* fit)
     std::vector<EdgePoint> points;
     RayBundle rays;
     PupilEdges(still, c.x, c.y, std::max(2.0, 0.1 * c.r), 0.8 * c.r, rule, points, rays);
+    // As on every rim: the edges of a reflection or of a band of light, far stronger than the rim's,
+    // cannot outvote it.
+    CapWeights(points, 2.0);
     Circle p{};
     if (!VoteCircle(points, c.x, c.y, std::max(6.0, 0.15 * c.r), std::max(SmallestPupilRadius - 2.0, 0.15 * c.r),
                     0.75 * c.r, &p) ||
         RefineCircle(points, PupilRays, 2.0, &p).support < 0.3)
         return false;
-    return TracePupil(still, p, rule, noise, false, rays, fit);
+    return TracePupil(still, p, rule, noise, false, true, rays, fit);
 }
 
 }  // namespace

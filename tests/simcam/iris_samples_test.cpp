@@ -263,6 +263,15 @@ constexpr ModelledEye ModelledEyes[] = {
     // as a spot's own circle: its inside was not searched for the pupil's rim by its rises alone.
     {"iris_fitted_around_a_disc_inside_a_spot", ModelClean, 49, {1.5, 1.5, 1.5, 1.5}, true},
     {"off_centre_iris_fitted_around_a_disc", ModelOffCentre, 342, {1.5, 1.5, 1.5, 1.5}, true},
+    // Pupils inside a dark iris taken for a pupil, under a band of light from glasses: the band's
+    // edges, far stronger than the rim's, won the vote of the rim's rises (a band across the pupil's
+    // middle); a band over the pupil's rim on half of its rays, whose grey falls there, passed for a
+    // darker core (an iris holding its pupil); and rims whose rises found them but the levels of their
+    // medians saw on few rays or none (a large pupil in strong noise, a small iris's veiled pupil).
+    {"pupil_whose_rim_a_band_of_light_outvoted", ModelLashesReflections, 746, {1.5, 1.5, 1.5, 1.5}, true},
+    {"pupil_with_its_rim_half_under_a_band_of_light", ModelLashesReflections, 864, {1.5, 1.5, 1.5, 1.5}, true},
+    {"large_pupil_in_a_dark_iris_in_strong_noise", ModelNoise, 470, {1.5, 1.5, 1.5, 1.5}, true},
+    {"veiled_pupil_of_a_small_iris", ModelSmallIris, 147, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
