@@ -109,8 +109,15 @@ ocu_build_native() {
     cmake --build "$dir" --parallel "$(nproc)" >&2 || ocu_die "building the native build failed"
 }
 
+# Sets up the emulated 32-bit Wine in $OCUVANT_BUILD_ROOT/wine32 (scripts/setup-wine32.sh, which
+# keeps what it set up before) and prints the command that runs 32-bit programs with it.
+ocu_setup_wine32() {
+    bash "$OCUVANT_ROOT/scripts/setup-wine32.sh" "$OCUVANT_BUILD_ROOT/wine32" ||
+        ocu_die "the 32-bit Wine runtime could not be set up"
+}
+
 # The command that runs Windows programs in the current session: the machine's 64-bit Wine, or the
-# emulated 32-bit one (scripts/setup-wine32.sh).
+# emulated 32-bit one (ocu_setup_wine32).
 OCU_WINE=wine
 
 # ocu_wine_env PREFIX [WINE]: environment for Wine in PREFIX, quiet and without the Mono and Gecko

@@ -14,8 +14,7 @@ builds=${OCUVANT_TEST_BUILDS:-x86_64 i686}
 ocu_install_deps
 wine32=
 if [[ " $builds " == *" i686 "* ]]; then
-    wine32=$(bash "$OCUVANT_ROOT/scripts/setup-wine32.sh" "$OCUVANT_BUILD_ROOT/wine32") ||
-        ocu_die "the 32-bit Wine runtime could not be set up"
+    wine32=$(ocu_setup_wine32)
     ocu_build i686 -DOCUVANT_WINE="$wine32"
 else
     # Built all the same: a change must not break the build for Windows users.

@@ -1066,44 +1066,45 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
                 bool byRises, RayBundle& rays, PupilFit* fit)
 {
     std::vector<EdgePoint> points;
-    Circle c = found;
     EdgeRule rule = foundRule;
     // A pupil whose median is not clearly below its iris's may be veiled by a glasses reflection: its
     // levels then come from its rim, and the rim is traced without levels of grey (the veil shifts
     // them from ray to ray) and it need not be dark all over. A band of light over part of a pupil
     // leaves its median dark but the pupil not dark all over: its rim is traced once more as a veiled
     // pupil's, however well its levels saw it.
-    const double foundDark = RingMedian(still, c, 0.0, 0.7 * c.r, rule.glareAbove);
-    const double foundLight = RingMedian(still, c, c.r + 2.0, 1.3 * c.r + 4.0, rule.glareAbove);
+    const double foundDark = RingMedian(still, found, 0.0, 0.7 * found.r, rule.glareAbove);
+    const double foundLight = RingMedian(still, found, found.r + 2.0, 1.3 * found.r + 4.0, rule.glareAbove);
     if (foundDark < 0 || foundLight < 0)
         return false;
-    double dark = 0, light = 0, support = 0;
+    // The last trace: its circle, how many rays see it, and its levels.
+    PupilFit t{found, 0, 0, 0, faint};
     enum class Traced { Fitted, NotDarkAllOver, Failed };
     auto trace = [&](bool veiled) {
-        c = found;
+        t.circle = found;
         rule = foundRule;
-        dark = foundDark;
-        light = foundLight;
+        t.dark = foundDark;
+        t.light = foundLight;
         if (veiled) {
             double rise = 0;
-            if (!VeiledLevels(still, c, rule.glareAbove, &dark, &rise))
+            if (!VeiledLevels(still, t.circle, rule.glareAbove, &t.dark, &rise))
                 return Traced::Failed;
-            light = dark + rise;
-            if (light - dark < Accept.stepOfNoise * NoiseFloor(noise))
+            t.light = t.dark + rise;
+            if (t.light - t.dark < Accept.stepOfNoise * NoiseFloor(noise))
                 return Traced::Failed;
         }
-        const double step = light - dark;
+        Circle& c = t.circle;
+        const double step = t.light - t.dark;
         WidenForStep(noise, step, c.r, rule);
         rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
-        rule.darkBelow = veiled ? 255.0 : dark + 0.5 * step;
-        rule.lightAbove = veiled ? 0.0 : dark + 0.5 * step;
-        rule.glareAbove = light + 0.4 * (255.0 - light);
+        rule.darkBelow = veiled ? 255.0 : t.dark + 0.5 * step;
+        rule.lightAbove = veiled ? 0.0 : t.dark + 0.5 * step;
+        rule.glareAbove = t.light + 0.4 * (255.0 - t.light);
         PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
         CapWeights(points, 2.0);
         if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
             return Traced::Failed;
-        support = RefineCircle(points, PupilRays, std::max(1.5, 0.04 * c.r), &c).support;
-        if (!veiled && LightShare(still, c, 0.85, dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
+        t.support = RefineCircle(points, PupilRays, std::max(1.5, 0.04 * c.r), &c).support;
+        if (!veiled && LightShare(still, c, 0.85, t.dark + 0.5 * step, rule.glareAbove) > Accept.pupilLightShare)
             return Traced::NotDarkAllOver;
         return Traced::Fitted;
     };
@@ -1114,27 +1115,19 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
     // A band of light over much of a pupil, or over much of the iris around it, leaves its medians a
     // poor guide to its levels: a rim found by its rises that the medians' levels see on few rays is
     // traced once more as a veiled pupil's, and the better seen of the two is kept.
-    if (byRises && !veiledFirst && traced == Traced::Fitted && support < Accept.pupilSupport) {
-        const Circle plain = c;
-        const double plainSupport = support, plainDark = dark, plainLight = light;
-        if (trace(true) != Traced::Fitted || support <= plainSupport) {
-            c = plain;
-            support = plainSupport;
-            dark = plainDark;
-            light = plainLight;
-        }
+    if (byRises && !veiledFirst && traced == Traced::Fitted && t.support < Accept.pupilSupport) {
+        const PupilFit plain = t;
+        if (trace(true) != Traced::Fitted || t.support <= plain.support)
+            t = plain;
     }
     // Crossing lashes are not dark all over either, and their least veiled rays still cross skin
     // between the lashes: lighter than the lashes' own darkest grey, where a pupil's are not.
     if (traced == Traced::NotDarkAllOver &&
         (trace(true) != Traced::Fitted ||
-         dark - DarkestWithin(still, c, Circle{c.x, c.y, -1.0}) > Accept.partVeiledDarkest * (light - dark)))
+         t.dark - DarkestWithin(still, t.circle, Circle{t.circle.x, t.circle.y, -1.0}) >
+             Accept.partVeiledDarkest * (t.light - t.dark)))
         return false;
-    fit->circle = c;
-    fit->support = support;
-    fit->dark = dark;
-    fit->light = light;
-    fit->faint = faint;
+    *fit = t;
     return true;
 }
 
