@@ -887,7 +887,11 @@ struct AcceptanceRules {
     double slitIrisOfPupil;
     double slitRiseOfNoise;     // ... whose median rise is this many times the still's noise, around
     double clearPupilSupport;   // a pupil whose rim this share of its rays see (crossing lashes, and
-                                // lashes by a too-near eye, are seen by few)
+                                // lashes by a too-near eye, are seen by few); or for a limbus around
+                                // a black pupil, one with ...
+    double blackScleraOverPupil;  // ... a sclera (the pupil's grey plus pupil step and limbus rise)
+                                  // this many times the pupil's grey; the rise such a limbus must show
+                                  // follows its sides alone, as lids hide its top and bottom
     double outerBeyond;         // a limbus refused for its sides is looked for once more beyond this
                                 // multiple of its radius, as one seen through a slit (far out,
                                 // around a pupil seen as a slit's is) ...
@@ -939,6 +943,7 @@ constexpr AcceptanceRules Accept{
     2.5,   // slitIrisOfPupil
     5.0,   // slitRiseOfNoise
     0.7,   // clearPupilSupport
+    4.0,   // blackScleraOverPupil
     1.25,  // outerBeyond
     2.5,   // outerRiseOfNoise
     0.2,   // limbusRiseOfStep
@@ -1312,11 +1317,14 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled, beyond) || limbus.support < Accept.limbusSupport)
         return false;
     // Heavy lids may leave the iris a slit as high as its pupil, through which a few rays of each side
-    // see its limbus, the wider apart from the pupil the fewer.
+    // see its limbus, the wider apart from the pupil the fewer. A pupil sends back almost no light: a
+    // sclera many times brighter vouches for a limbus seen by as few (a shadow across a mole, whose
+    // dark spot is only a few times darker than the skin around it, gives edges at the sides too).
     const bool farOut = iris.r >= Accept.slitIrisOfPupil * p.r;
     const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
                       pupil.support >= Accept.clearPupilSupport;
-    if (limbus.weaker < (slit ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
+    const bool black = pupil.light + limbus.rise >= Accept.blackScleraOverPupil * pupil.dark;
+    if (limbus.weaker < (slit || black ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
         *lookBeyond = iris.r;
         return false;
     }
@@ -1342,10 +1350,11 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         return false;
     // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
     // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays
-    // of its worse seen side (or of all rays): a light iris against a sclera little lighter rises
-    // weakly wherever it is seen. Elsewhere it is the one or the other.
+    // of its worse seen side (or of all rays, but around a black pupil): a light iris against a
+    // sclera little lighter rises weakly wherever it is seen. Elsewhere it is the one or the other.
     const double strictRiseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
-    const double seen = std::clamp((std::min(limbus.support, limbus.weaker) - Accept.limbusPartSeen) /
+    const double seenBy = black ? limbus.weaker : std::min(limbus.support, limbus.weaker);
+    const double seen = std::clamp((seenBy - Accept.limbusPartSeen) /
                                        (Accept.limbusWellSeen - Accept.limbusPartSeen),
                                    0.0, 1.0);
     const double riseOfStep =

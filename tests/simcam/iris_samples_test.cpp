@@ -272,6 +272,12 @@ constexpr ModelledEye ModelledEyes[] = {
     {"pupil_with_its_rim_half_under_a_band_of_light", ModelLashesReflections, 864, {1.5, 1.5, 1.5, 1.5}, true},
     {"large_pupil_in_a_dark_iris_in_strong_noise", ModelNoise, 470, {1.5, 1.5, 1.5, 1.5}, true},
     {"veiled_pupil_of_a_small_iris", ModelSmallIris, 147, {1.5, 1.5, 1.5, 1.5}, true},
+    // Black pupils between heavy lids, their limbus seen by 23 % of the rays of its worse seen side,
+    // or by half of them but only 37 % of all rays and rising by 0.17 of the pupil's step (a light
+    // iris): refused while only a limbus seen through a slit, far from its pupil, could be seen by
+    // fewer than a quarter of a side's rays, and while the rise asked followed all rays.
+    {"black_pupil_whose_limbus_few_side_rays_see", ModelHeavyLids, 5563, {1.5, 1.5, 1.5, 1.5}, true},
+    {"light_iris_between_heavy_lids_rising_weakly", ModelHeavyLids, 2555, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -325,6 +331,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // A too-near eye's own pupil (181 px) inside a ring of its iris (239 px), seen by a quarter of the
     // rays: taken for an eye while a pupil could fill four fifths of its iris.
     {"too_near_pupil_filling_most_of_a_ring_of_its_iris", ModelTooNear, 2665, {}, false},
+    // A mole crossed by a band of shadow, the skin's edges along the band making a "limbus" seen by
+    // a fifth of each side's rays: taken for an eye when any limbus could be seen by so few, not only
+    // one around a pupil many times darker than its sclera.
+    {"mole_across_a_band_of_shadow", ModelSkin, 3746, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
