@@ -332,8 +332,8 @@ constexpr ModelledEye ModelledEyes[] = {
     // rays: taken for an eye while a pupil could fill four fifths of its iris.
     {"too_near_pupil_filling_most_of_a_ring_of_its_iris", ModelTooNear, 2665, {}, false},
     // A mole crossed by a band of shadow, the skin's edges along the band making a "limbus" seen by
-    // a fifth of each side's rays: taken for an eye when any limbus could be seen by so few, not only
-    // one around a pupil many times darker than its sclera.
+    // a fifth of each side's rays: taken for an eye by a trial rule that let any limbus be seen by so
+    // few, not only one around a pupil many times darker than its sclera.
     {"mole_across_a_band_of_shadow", ModelSkin, 3746, {}, false},
 };
 
