@@ -1323,7 +1323,9 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const bool farOut = iris.r >= Accept.slitIrisOfPupil * p.r;
     const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
                       pupil.support >= Accept.clearPupilSupport;
-    const bool black = pupil.light + limbus.rise >= Accept.blackScleraOverPupil * pupil.dark;
+    // The sclera's grey: the iris's (the pupil's plus its step) plus the limbus rise.
+    const double sclera = pupil.light + limbus.rise;
+    const bool black = sclera >= Accept.blackScleraOverPupil * pupil.dark;
     if (limbus.weaker < (slit || black ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
         *lookBeyond = iris.r;
         return false;
@@ -1367,7 +1369,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const bool doubtful = crossed || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
     const double scleraOverPupil =
         limbus.support < Accept.limbusFaint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil;
-    if (pupil.light + limbus.rise < scleraOverPupil * pupil.dark)
+    if (sclera < scleraOverPupil * pupil.dark)
         return false;
     if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
         return false;
