@@ -32,7 +32,7 @@ GREY_PALETTE = [(value, value, value) for value in range(256)]
 RATE_TOLERANCE = 0.05
 RING_FRAMES = 31
 # How long a rate that the program reaches may take to show while the machine is busy.
-RATE_SETTLE_S = 30.0
+RATE_SETTLE_S = 60.0
 
 
 def iris_set(folder):
@@ -411,11 +411,9 @@ class CaptureTest(EndToEndTest):
                     traced = (len(frames) - 1) / (frames[-1] - frames[0])
                     attempts.append("status bar %s, trace %.2f fps" % (readings, traced))
                     median = statistics.median(readings)
-                    # The 64-bit build measures the meter against the camera's clock. The emulated
-                    # 32-bit program may fetch fewer frames than the camera delivers: its reading must
-                    # agree with the fetches the trace shows, and can never exceed the camera's rate.
-                    target = traced if EMULATED else rate
-                    if abs(median - target) <= target * RATE_TOLERANCE or time.monotonic() >= deadline:
+                    # After a stall the program catches up with a burst of fetches, and the
+                    # meter climbs back over a few seconds: wait until every check below holds.
+                    if self.rate_agrees(median, traced, rate) or time.monotonic() >= deadline:
                         break
                 report = "camera %.1f fps: %s" % (rate, "; ".join(attempts))
                 print(report)
@@ -426,6 +424,19 @@ class CaptureTest(EndToEndTest):
                 else:
                     self.assertAlmostEqual(median, rate, delta=rate * RATE_TOLERANCE, msg=report)
                 self.assertAlmostEqual(median, traced, delta=traced * RATE_TOLERANCE, msg=report)
+
+    @staticmethod
+    def rate_agrees(median, traced, rate):
+        """Whether the meter's reading passes the checks of the frame-rate test."""
+        # The 64-bit build measures the meter against the camera's clock. The emulated 32-bit
+        # program may fetch fewer frames than the camera delivers: its reading must agree with
+        # the fetches the trace shows, and can never exceed the camera's rate.
+        if EMULATED:
+            if not 0 < median <= rate * (1 + RATE_TOLERANCE) or traced > rate * (1 + RATE_TOLERANCE):
+                return False
+        elif abs(median - rate) > rate * RATE_TOLERANCE:
+            return False
+        return abs(median - traced) <= traced * RATE_TOLERANCE
 
 if __name__ == "__main__":
     main()
