@@ -876,6 +876,9 @@ struct AcceptanceRules {
     double partVeiledDarkest;   // a pupil not dark all over, traced once more as a veiled one: how far
                                 // (in pupil steps) the grey of its least veiled rays may lie above its
                                 // darkest 2 %: a band of light leaves the rest of a pupil dark all along
+    double grownPupilVeiled;    // a pupil's rim found around a part of it that few of its rays saw:
+                                // least share of its inside lighter than half-way to the iris (the
+                                // band of light that hid the rest of it)
     double darkerWithin;        // how far (in pupil steps) the darkest 2 % of the iris around the pupil
                                 // may lie below the pupil's grey: a pupil is the darkest thing in its
                                 // iris, but a band of light over it may lift it above the unveiled iris
@@ -936,6 +939,7 @@ constexpr AcceptanceRules Accept{
     0.36,  // crossedPupilSupport
     0.45,  // pupilLightShare
     0.2,   // partVeiledDarkest
+    0.25,  // grownPupilVeiled
     2.0,   // darkerWithin
     0.15,  // limbusSupport
     0.25,  // limbusSideSupport
@@ -1463,6 +1467,37 @@ bool InnerRim(const Still& still, const Circle& c, double noise, PupilFit* fit)
     return TracePupil(still, p, rule, noise, false, true, rays, fit);
 }
 
+
+// Shares of its rays that see a circle fitted to a dark spot, between which the spot may be the part
+// of a pupil that a band of light from glasses leaves dark.
+constexpr double PartSupport = 0.2;
+// Such a part gives a circle smaller than the pupil and off its centre, seen only along the pupil's
+// rim that lies outside the band. But it lies inside the pupil, whose rim every ray from it crosses,
+// veiled or not: the strongest rises along those rays, looked for without levels of grey, vote for a
+// wider circle around it, which is traced as a pupil's. It must hold the part and be veiled over a
+// good share of its inside, as a pupil under a band is.
+bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFit* fit)
+{
+    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, 255.0, 0.0, 255.0, 3, false};
+    rule.least = EdgeOfNoise * RiseNoise(noise, rule);
+    const double reach = std::min(LargestPupilRadius * 1.2, 3.0 * part.r + 6.0);
+    std::vector<EdgePoint> points;
+    RayBundle rays;
+    PupilEdges(still, part.x, part.y, 2.0, reach, rule, points, rays);
+    CapWeights(points, 2.0);
+    Circle p{};
+    if (!VoteCircle(points, part.x, part.y, std::max(6.0, 1.5 * part.r), std::max(SmallestPupilRadius - 2.0, part.r),
+                    reach, &p) ||
+        RefineCircle(points, PupilRays, 2.0, &p).support < 0.3 ||
+        !TracePupil(still, p, rule, noise, false, true, rays, fit))
+        return false;
+    const Circle& c = fit->circle;
+    if (std::hypot(c.x - part.x, c.y - part.y) + part.r > c.r + 2.0)
+        return false;
+    const double step = fit->light - fit->dark;
+    return LightShare(still, c, 0.85, fit->dark + 0.5 * step, fit->light + 0.4 * (255.0 - fit->light)) >=
+           Accept.grownPupilVeiled;
+}
 }  // namespace
 
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding)
@@ -1489,7 +1524,16 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         return within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
                std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r;
     };
+    // Circles fitted to a spot that too few of their rays see to be a pupil's, each once: the part of a
+    // pupil that a band of light leaves dark may lead to its whole rim.
+    std::vector<Circle> parts;
     auto tryEye = [&](const PupilFit& pupil) {
+        const Circle& c = pupil.circle;
+        if (pupil.support >= PartSupport && pupil.support < Accept.pupilSupport &&
+            std::none_of(parts.begin(), parts.end(), [&c](const Circle& w) {
+                return std::hypot(w.x - c.x, w.y - c.y) < 0.1 * c.r && std::fabs(w.r - c.r) < 0.1 * c.r;
+            }))
+            parts.push_back(c);
         Eye eye{};
         if (JudgeEye(still, pupil, noise, &eye))
             eyes.push_back(eye);
@@ -1583,6 +1627,14 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             tryEye(rim);
             if (holdsPupil(c, rim))
                 irides.push_back(c);
+        }
+    // Where still none was seen, the rim of a pupil is looked for around each part of one found so far
+    // (not around the parts these looks add).
+    if (!seenClearly())
+        for (size_t i = 0, n = parts.size(); i < n; ++i) {
+            PupilFit rim{};
+            if (RimAroundPart(still, parts[i], noise, &rim))
+                tryEye(rim);
         }
     const Eye* best = seenBest();
     if (!best)

@@ -278,6 +278,11 @@ constexpr ModelledEye ModelledEyes[] = {
     // fewer than a quarter of a side's rays, and while the rise asked followed all rays.
     {"black_pupil_whose_limbus_few_side_rays_see", ModelHeavyLids, 5563, {1.5, 1.5, 1.5, 1.5}, true},
     {"light_iris_between_heavy_lids_rising_weakly", ModelHeavyLids, 2555, {1.5, 1.5, 1.5, 1.5}, true},
+    // A band of light from glasses over most of the pupil, or over a third of it, between heavy lids:
+    // the dark part it leaves was fitted by a small circle off the pupil's centre that few of its rays
+    // see, and refused, while no wider rim was looked for around such a part.
+    {"band_of_light_leaving_a_crescent_of_pupil", ModelHeavyLids, 2510, {1.5, 1.5, 1.5, 1.5}, true},
+    {"band_of_light_across_a_third_of_the_pupil", ModelHeavyLids, 3716, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
@@ -335,6 +340,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // a fifth of each side's rays: taken for an eye by a trial rule that let any limbus be seen by so
     // few, not only one around a pupil many times darker than its sclera.
     {"mole_across_a_band_of_shadow", ModelSkin, 3746, {}, false},
+    // The dark root of lashes on the lid of a too-near eye, which a trial rule grew into a pupil with
+    // a wider rim around it: its inside is dark all over, as a pupil that a band of light hides in part
+    // is not.
+    {"lash_root_grown_into_a_pupil", ModelTooNear, 9690, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
