@@ -91,6 +91,12 @@ struct Circle {
     double x, y, r;
 };
 
+// Whether circle `a` lies within `share` of the radius of circle `b` from it, in centre and in radius.
+bool Alike(const Circle& a, const Circle& b, double share)
+{
+    return std::hypot(a.x - b.x, a.y - b.y) < share * b.r && std::fabs(a.r - b.r) < share * b.r;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Coarse search for dark spots.
 
@@ -1527,23 +1533,20 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     // Circles fitted to a spot that too few of their rays see to be a pupil's, each once: the part of a
     // pupil that a band of light leaves dark may lead to its whole rim.
     std::vector<Circle> parts;
+    auto addOnce = [](std::vector<Circle>& circles, const Circle& c) {
+        if (std::none_of(circles.begin(), circles.end(), [&c](const Circle& w) { return Alike(w, c, 0.1); }))
+            circles.push_back(c);
+    };
     auto tryEye = [&](const PupilFit& pupil) {
-        const Circle& c = pupil.circle;
-        if (pupil.support >= PartSupport && pupil.support < Accept.pupilSupport &&
-            std::none_of(parts.begin(), parts.end(), [&c](const Circle& w) {
-                return std::hypot(w.x - c.x, w.y - c.y) < 0.1 * c.r && std::fabs(w.r - c.r) < 0.1 * c.r;
-            }))
-            parts.push_back(c);
+        if (pupil.support >= PartSupport && pupil.support < Accept.pupilSupport)
+            addOnce(parts, pupil.circle);
         Eye eye{};
         if (JudgeEye(still, pupil, noise, &eye))
             eyes.push_back(eye);
     };
-    auto addWide = [&wide](const Circle& c) {
-        if (c.r >= SmallestIrisRadius &&
-            std::none_of(wide.begin(), wide.end(), [&c](const Circle& w) {
-                return std::hypot(w.x - c.x, w.y - c.y) < 0.1 * c.r && std::fabs(w.r - c.r) < 0.1 * c.r;
-            }))
-            wide.push_back(c);
+    auto addWide = [&](const Circle& c) {
+        if (c.r >= SmallestIrisRadius)
+            addOnce(wide, c);
     };
     auto look = [&](const Spot& spot) {
         PupilFit pupil{};
@@ -1590,10 +1593,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         }
     };
     auto isIris = [&](const Circle& p) {
-        for (const Circle& c : irides)
-            if (std::hypot(p.x - c.x, p.y - c.y) < 0.15 * c.r && std::fabs(p.r - c.r) < 0.15 * c.r)
-                return true;
-        return false;
+        return std::any_of(irides.begin(), irides.end(), [&p](const Circle& c) { return Alike(p, c, 0.15); });
     };
     // The eye seen best, one taken by a loosened rule only where no other was seen; the first of
     // equals.
