@@ -1473,9 +1473,8 @@ bool InnerRim(const Still& still, const Circle& c, double noise, PupilFit* fit)
     return TracePupil(still, p, rule, noise, false, true, rays, fit);
 }
 
-
-// Shares of its rays that see a circle fitted to a dark spot, between which the spot may be the part
-// of a pupil that a band of light from glasses leaves dark.
+// A circle fitted to a dark spot that fewer of its rays see than a pupil's must, but at least this
+// share, may be the part of a pupil that a band of light from glasses leaves dark.
 constexpr double PartSupport = 0.2;
 // Such a part gives a circle smaller than the pupil and off its centre, seen only along the pupil's
 // rim that lies outside the band. But it lies inside the pupil, whose rim every ray from it crosses,
@@ -1504,6 +1503,7 @@ bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFi
     return LightShare(still, c, 0.85, fit->dark + 0.5 * step, fit->light + 0.4 * (255.0 - fit->light)) >=
            Accept.grownPupilVeiled;
 }
+
 }  // namespace
 
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding)
