@@ -742,6 +742,9 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
             std::min(static_cast<double>(seen[0]) / std::max(1, side[0]), static_cast<double>(seen[1]) / std::max(1, side[1]))};
 }
 
+// Greys above this, over a grey lying around them, are a reflection's.
+double GlareOver(double grey) { return grey + 0.4 * (255.0 - grey); }
+
 // Mean grey of the 5 x 5 pixels around (x, y); false where they are not all inside the still.
 constexpr int BoxReach = 2;
 constexpr double BoxPixels = (2 * BoxReach + 1) * (2 * BoxReach + 1);
@@ -1113,7 +1116,7 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
         rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
         rule.darkBelow = veiled ? 255.0 : t.dark + 0.5 * step;
         rule.lightAbove = veiled ? 0.0 : t.dark + 0.5 * step;
-        rule.glareAbove = t.light + 0.4 * (255.0 - t.light);
+        rule.glareAbove = GlareOver(t.light);
         PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
         CapWeights(points, 2.0);
         if (!VoteCircle(points, c.x, c.y, 3.0, std::max(SmallestPupilRadius - 2.0, 0.5 * c.r), 1.5 * c.r + 6.0, &c))
@@ -1167,7 +1170,7 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     auto firstLook = [&](double share) {
         const double step = share * contrast;
         rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step,
-                spot.ring + 0.4 * (255.0 - spot.ring), 2, true};
+                GlareOver(spot.ring), 2, true};
         WidenForStep(noise, step, 0.5 * spot.size, rule);
         rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
         PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points, rays);
@@ -1451,26 +1454,33 @@ bool InnerSpot(const std::vector<BoxSample>& samples, double reach, double noise
     return true;
 }
 
-// A pupil's rim inside a circle that may be its iris: the strongest rises along rays from the
-// circle's centre (a pupil lies close to the middle of its iris), looked for without levels of grey,
-// as a glasses reflection over part of the iris may leave its unveiled part darker than the pupil.
-// The circle they vote for is traced as a pupil's.
-bool InnerRim(const Still& still, const Circle& c, double noise, PupilFit* fit)
+// A pupil's rim found by its rises alone, looked for without levels of grey: the strongest `keep`
+// rises on each of the rays from (x, y) between `from` and `to`, their weights capped (the edges of a
+// reflection or of a band of light, far stronger than the rim's, cannot outvote it), vote for a circle
+// of radius `rMin` to `rMax` centred within `reach`; that circle, seen by 30 % of the rays, is traced
+// as a pupil's.
+bool RimByRises(const Still& still, double x, double y, double from, double to, int keep, double reach,
+                double rMin, double rMax, double noise, PupilFit* fit)
 {
-    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, 255.0, 0.0, 255.0, 2, false};
+    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, 255.0, 0.0, 255.0, keep, false};
     rule.least = EdgeOfNoise * RiseNoise(noise, rule);
     std::vector<EdgePoint> points;
     RayBundle rays;
-    PupilEdges(still, c.x, c.y, std::max(2.0, 0.1 * c.r), 0.8 * c.r, rule, points, rays);
-    // As on every rim: the edges of a reflection or of a band of light, far stronger than the rim's,
-    // cannot outvote it.
+    PupilEdges(still, x, y, from, to, rule, points, rays);
     CapWeights(points, 2.0);
     Circle p{};
-    if (!VoteCircle(points, c.x, c.y, std::max(6.0, 0.15 * c.r), std::max(SmallestPupilRadius - 2.0, 0.15 * c.r),
-                    0.75 * c.r, &p) ||
-        RefineCircle(points, PupilRays, 2.0, &p).support < 0.3)
+    if (!VoteCircle(points, x, y, reach, rMin, rMax, &p) || RefineCircle(points, PupilRays, 2.0, &p).support < 0.3)
         return false;
     return TracePupil(still, p, rule, noise, false, true, rays, fit);
+}
+
+// A pupil's rim inside a circle that may be its iris: rises along rays from the circle's centre (a
+// pupil lies close to the middle of its iris), as a glasses reflection over part of the iris may
+// leave its unveiled part darker than the pupil.
+bool InnerRim(const Still& still, const Circle& c, double noise, PupilFit* fit)
+{
+    return RimByRises(still, c.x, c.y, std::max(2.0, 0.1 * c.r), 0.8 * c.r, 2, std::max(6.0, 0.15 * c.r),
+                      std::max(SmallestPupilRadius - 2.0, 0.15 * c.r), 0.75 * c.r, noise, fit);
 }
 
 // A circle fitted to a dark spot that fewer of its rays see than a pupil's must, but at least this
@@ -1483,25 +1493,15 @@ constexpr double PartSupport = 0.2;
 // good share of its inside, as a pupil under a band is.
 bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFit* fit)
 {
-    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, 255.0, 0.0, 255.0, 3, false};
-    rule.least = EdgeOfNoise * RiseNoise(noise, rule);
     const double reach = std::min(LargestPupilRadius * 1.2, 3.0 * part.r + 6.0);
-    std::vector<EdgePoint> points;
-    RayBundle rays;
-    PupilEdges(still, part.x, part.y, 2.0, reach, rule, points, rays);
-    CapWeights(points, 2.0);
-    Circle p{};
-    if (!VoteCircle(points, part.x, part.y, std::max(6.0, 1.5 * part.r), std::max(SmallestPupilRadius - 2.0, part.r),
-                    reach, &p) ||
-        RefineCircle(points, PupilRays, 2.0, &p).support < 0.3 ||
-        !TracePupil(still, p, rule, noise, false, true, rays, fit))
+    if (!RimByRises(still, part.x, part.y, 2.0, reach, 3, std::max(6.0, 1.5 * part.r),
+                    std::max(SmallestPupilRadius - 2.0, part.r), reach, noise, fit))
         return false;
     const Circle& c = fit->circle;
     if (std::hypot(c.x - part.x, c.y - part.y) + part.r > c.r + 2.0)
         return false;
     const double step = fit->light - fit->dark;
-    return LightShare(still, c, 0.85, fit->dark + 0.5 * step, fit->light + 0.4 * (255.0 - fit->light)) >=
-           Accept.grownPupilVeiled;
+    return LightShare(still, c, 0.85, fit->dark + 0.5 * step, GlareOver(fit->light)) >= Accept.grownPupilVeiled;
 }
 
 }  // namespace
