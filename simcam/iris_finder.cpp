@@ -926,8 +926,10 @@ struct AcceptanceRules {
                                 // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
     double centreSlack;
-    double centreOffsetOfIris;  // ... and in iris radii: a pupil sits close to the middle of its iris,
-                                // a dark spot inside a mole anywhere in it
+    double centreOffsetOfIris;  // ... and in iris radii: a pupil sits close to the middle of its iris
+                                // (off it by a tenth of its radius at most), a dark spot inside a mole
+                                // anywhere in it, and the darker part of a mole that its shadow
+                                // doubles toward one side
     double smallestPupilShare;  // pupil radius as a share of the iris radius
     double largestPupilShare;   // (a too-near eye's own pupil, found inside a ring of its iris,
                                 // fills more of that ring than three quarters)
@@ -938,6 +940,11 @@ struct AcceptanceRules {
     double middleRingSupport;   // likewise for a ring somewhat wider, as wide as the largest moles
     double middleRingOfSmallest;
     double middleRingGradedTo;
+    double dwarfingSupport;     // a dark disc apart from the eye that this share of its rays see, wider
+                                // than the eye's iris ...
+    double dwarfingDarker;      // ... and darker than its pupil by this share of the pupil's step: the
+                                // pupil of an eye too near, beside which the eye found is a lash or a
+                                // fold of its lid
 };
 constexpr AcceptanceRules Accept{
     4.0,   // spotStepOfNoise
@@ -970,7 +977,7 @@ constexpr AcceptanceRules Accept{
     4.0,   // eyeStepOfNoise
     0.5,   // centreOffset
     4.0,   // centreSlack
-    0.2,   // centreOffsetOfIris
+    0.15,  // centreOffsetOfIris
     0.12,  // smallestPupilShare
     0.75,  // largestPupilShare
     0.5,   // smallRingSupport
@@ -979,6 +986,8 @@ constexpr AcceptanceRules Accept{
     0.35,  // middleRingSupport
     1.6,   // middleRingOfSmallest
     1.7,   // middleRingGradedTo
+    0.9,   // dwarfingSupport
+    0.5,   // dwarfingDarker
 };
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
@@ -1271,6 +1280,7 @@ struct Eye {
     // Taken by a loosened rule: its pupil's rim seen by fewer rays than `Accept.pupilSupport`, or its
     // limbus rising by less than the share of the pupil's step that a limbus seen as well must.
     bool doubtful;
+    double pupilDark, pupilStep;  // the pupil's grey, and its step to the iris
 };
 
 // Means of 5 x 5 pixels on a grid over the disc of radius `reach` around (x, y), its spacing
@@ -1400,7 +1410,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
         pupilGrey - Accept.darkerWithin * (pupil.light - pupil.dark))
         return false;
-    *eye = {p, settled, pupil.support + limbus.support, doubtful};
+    *eye = {p, settled, pupil.support + limbus.support, doubtful, pupil.dark, pupil.light - pupil.dark};
     return true;
 }
 
@@ -1537,7 +1547,11 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         if (std::none_of(circles.begin(), circles.end(), [&c](const Circle& w) { return Alike(w, c, 0.1); }))
             circles.push_back(c);
     };
+    // Dark discs seen all round, whether judged an eye's pupil or not (too wide for one).
+    std::vector<PupilFit> discs;
     auto tryEye = [&](const PupilFit& pupil) {
+        if (pupil.support >= Accept.dwarfingSupport)
+            discs.push_back(pupil);
         if (pupil.support >= PartSupport && pupil.support < Accept.pupilSupport)
             addOnce(parts, pupil.circle);
         Eye eye{};
@@ -1592,6 +1606,15 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             addWide(near.circle);
         }
     };
+    // An eye found beside a disc that is wider than its iris and darker than its pupil is a lash or a
+    // fold of the lid of an eye too near, whose pupil the disc is.
+    auto dwarfed = [&discs](const Eye& eye) {
+        return std::any_of(discs.begin(), discs.end(), [&eye](const PupilFit& d) {
+            return d.circle.r > eye.iris.r &&
+                   std::hypot(d.circle.x - eye.iris.x, d.circle.y - eye.iris.y) > d.circle.r + eye.iris.r &&
+                   eye.pupilDark - d.dark > Accept.dwarfingDarker * eye.pupilStep;
+        });
+    };
     auto isIris = [&](const Circle& p) {
         return std::any_of(irides.begin(), irides.end(), [&p](const Circle& c) { return Alike(p, c, 0.15); });
     };
@@ -1600,7 +1623,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     auto seenBest = [&] {
         const Eye* best = nullptr;
         for (const Eye& eye : eyes)
-            if (!isIris(eye.pupil) &&
+            if (!isIris(eye.pupil) && !dwarfed(eye) &&
                 (!best || (eye.doubtful == best->doubtful ? eye.score > best->score : best->doubtful)))
                 best = &eye;
         return best;

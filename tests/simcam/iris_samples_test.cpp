@@ -344,6 +344,12 @@ constexpr ModelledEye ModelledEyes[] = {
     // a wider rim around it: its inside is dark all over, as a pupil that a band of light hides in part
     // is not.
     {"lash_root_grown_into_a_pupil", ModelTooNear, 9690, {}, false},
+    // The blurred tips of lashes far from the pupil of a too-near eye, with a faint ring of the lid
+    // around them: the pupil, seen all round, is wider than that ring and much darker than the tips.
+    {"lash_tips_beside_the_pupil_of_a_too_near_eye", ModelTooNear, 14908, {}, false},
+    // A mole with a paler shadow on one side: the mole is the "pupil", the rim of mole and shadow
+    // together the "limbus", a fifth of its radius off the mole's centre.
+    {"mole_doubled_by_its_shadow", ModelSkin, 10608, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
