@@ -1547,7 +1547,8 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         if (std::none_of(circles.begin(), circles.end(), [&c](const Circle& w) { return Alike(w, c, 0.1); }))
             circles.push_back(c);
     };
-    // Dark discs seen all round, whether judged an eye's pupil or not (too wide for one).
+    // Pupil fits that nearly all their rays see, kept before they are judged: the pupil of an eye too
+    // near is too wide to pass as one, but still tells what lies beside it (`dwarfed`).
     std::vector<PupilFit> discs;
     auto tryEye = [&](const PupilFit& pupil) {
         if (pupil.support >= Accept.dwarfingSupport)

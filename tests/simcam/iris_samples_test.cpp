@@ -348,7 +348,7 @@ constexpr ModelledEye ModelledEyes[] = {
     // around them: the pupil, seen all round, is wider than that ring and much darker than the tips.
     {"lash_tips_beside_the_pupil_of_a_too_near_eye", ModelTooNear, 14908, {}, false},
     // A mole with a paler shadow on one side: the mole is the "pupil", the rim of mole and shadow
-    // together the "limbus", a fifth of its radius off the mole's centre.
+    // together the "limbus", its centre 0.19 of its radius off the mole's.
     {"mole_doubled_by_its_shadow", ModelSkin, 10608, {}, false},
 };
 
