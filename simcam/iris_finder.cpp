@@ -24,9 +24,13 @@
 #include "simcam/pi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -73,6 +77,27 @@ struct Still {
     {
         return Interpolate(x, y, static_cast<int32_t>(x), static_cast<int32_t>(y));
     }
+
+#if defined(__SSE2__)
+    // `Inside` at two points at once, one in each lane, each lane computed as `Inside` computes it.
+    __m128d InsideTwo(__m128d x, __m128d y) const
+    {
+        const __m128i ix = _mm_cvttpd_epi32(x), iy = _mm_cvttpd_epi32(y);
+        const __m128d fx = _mm_sub_pd(x, _mm_cvtepi32_pd(ix)), fy = _mm_sub_pd(y, _mm_cvtepi32_pd(iy));
+        const uint8_t* top0 = Row(_mm_cvtsi128_si32(iy)) + _mm_cvtsi128_si32(ix);
+        const uint8_t* top1 = Row(_mm_cvtsi128_si32(_mm_srli_si128(iy, 4))) + _mm_cvtsi128_si32(_mm_srli_si128(ix, 4));
+        const uint8_t* bottom0 = top0 - width;
+        const uint8_t* bottom1 = top1 - width;
+        const __m128d top = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, top1[0], top0[0]));
+        const __m128d topRise = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, top1[1] - top1[0], top0[1] - top0[0]));
+        const __m128d bottom = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, bottom1[0], bottom0[0]));
+        const __m128d bottomRise =
+            _mm_cvtepi32_pd(_mm_set_epi32(0, 0, bottom1[1] - bottom1[0], bottom0[1] - bottom0[0]));
+        const __m128d upper = _mm_add_pd(top, _mm_mul_pd(topRise, fx));
+        const __m128d lower = _mm_add_pd(bottom, _mm_mul_pd(bottomRise, fx));
+        return _mm_add_pd(upper, _mm_mul_pd(_mm_sub_pd(lower, upper), fy));
+    }
+#endif
 
 private:
     double Interpolate(double x, double y, int32_t ix, int32_t iy) const
@@ -357,9 +382,12 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
     int32_t firstX = 0, firstY = 0, firstSize = 0;
     for (int n = 0; n < Candidates; ++n) {
         size_t top = 0;
+        float topScore = best[0].score;
         for (size_t i = 1; i < best.size(); ++i)
-            if (best[i].score > best[top].score)
+            if (best[i].score > topScore) {
                 top = i;
+                topScore = best[i].score;
+            }
         const Best b = best[top];
         if (b.score <= 0)
             break;
@@ -400,6 +428,26 @@ std::vector<Spot> DarkSpots(const Coarse& coarse, std::vector<Spot>* nested)
 // ---------------------------------------------------------------------------------------------------
 // Edges along rays and the circles they vote for.
 
+// Ray `ray` of `rays` cast evenly all round, the first along x: its cosine and sine. Each count of
+// rays the finder casts has its table, made once.
+struct Direction {
+    double dx, dy;
+};
+template <int Rays>
+const Direction* DirectionsOf()
+{
+    static const std::array<Direction, Rays> table = [] {
+        std::array<Direction, Rays> t{};
+        for (int ray = 0; ray < Rays; ++ray) {
+            const double angle = 2 * Pi * ray / Rays;
+            t[static_cast<size_t>(ray)] = {std::cos(angle), std::sin(angle)};
+        }
+        return t;
+    }();
+    return table.data();
+}
+Direction RayDirection(int ray, int rays);
+
 struct EdgePoint {
     double x, y;
     double strength; // the rise: grey after the edge less grey before it
@@ -408,44 +456,62 @@ struct EdgePoint {
     int order;       // 0 for the first edge of its ray found under a `first` rule, 1 for the next
 };
 
-// Grey levels along a ray, one per pixel from `from` on, each the mean of 2 * across + 1 samples side
-// by side across the ray; ends where the ray leaves the picture.
-void RayProfile(const Still& still, double cx, double cy, double angle, double from, int count, int across,
+// Grey levels along a ray in direction `d`, one per pixel from `from` on, each the mean of
+// 2 * across + 1 samples side by side across the ray; ends where the ray leaves the picture.
+void RayProfile(const Still& still, double cx, double cy, Direction d, double from, int count, int across,
                 std::vector<double>& profile)
 {
     profile.clear();
     if (count <= 0)
         return;
-    profile.reserve(static_cast<size_t>(count));
-    const double dx = std::cos(angle), dy = std::sin(angle);
-    // One pass along the ray, each sample taken by `sample`, which may refuse one outside the picture.
-    auto walk = [&](auto&& sample) {
+    const double dx = d.dx, dy = d.dy;
+    const int samples = 2 * across + 1;
+    // Where the whole band of samples lies inside the picture (its corners do: the band is convex),
+    // the samples need no checks.
+    const double near = from, far = from + (count - 1);
+    const double sideX = across * dy, sideY = across * dx;
+    const double nearX = cx + near * dx, nearY = cy + near * dy, farX = cx + far * dx, farY = cy + far * dy;
+    if (!still.HoldsSegment(nearX - sideX, nearY + sideY, farX + sideX, farY - sideY) ||
+        !still.HoldsSegment(nearX + sideX, nearY - sideY, farX - sideX, farY + sideY)) {
+        profile.reserve(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k) {
             const double r = from + k;
             const double x = cx + r * dx, y = cy + r * dy;
             double sum = 0;
             for (int t = -across; t <= across; ++t) {
                 double v = 0;
-                if (!sample(x - t * dy, y + t * dx, &v))
+                if (!still.Sample(x - t * dy, y + t * dx, &v))
                     return;
                 sum += v;
             }
-            profile.push_back(sum / (2 * across + 1));
+            profile.push_back(sum / samples);
         }
-    };
-    // Where the whole band of samples lies inside the picture (its corners do: the band is convex),
-    // the samples need no checks.
-    const double near = from, far = from + (count - 1);
-    const double sideX = across * dy, sideY = across * dx;
-    const double nearX = cx + near * dx, nearY = cy + near * dy, farX = cx + far * dx, farY = cy + far * dy;
-    if (still.HoldsSegment(nearX - sideX, nearY + sideY, farX + sideX, farY - sideY) &&
-        still.HoldsSegment(nearX + sideX, nearY - sideY, farX - sideX, farY + sideY))
-        walk([&still](double x, double y, double* v) {
-            *v = still.Inside(x, y);
-            return true;
-        });
-    else
-        walk([&still](double x, double y, double* v) { return still.Sample(x, y, v); });
+        return;
+    }
+    profile.resize(static_cast<size_t>(count));
+    double* out = profile.data();
+    int k = 0;
+#if defined(__SSE2__)
+    // Two points of the ray at a time, one in each lane; each lane does what the loop below does for
+    // its point, in the same order, so that the profile is the same to the last bit.
+    const __m128d vdx = _mm_set1_pd(dx), vdy = _mm_set1_pd(dy), vcx = _mm_set1_pd(cx), vcy = _mm_set1_pd(cy);
+    for (; k + 1 < count; k += 2) {
+        const __m128d r = _mm_add_pd(_mm_set1_pd(from), _mm_set_pd(k + 1, k));
+        const __m128d x = _mm_add_pd(vcx, _mm_mul_pd(r, vdx)), y = _mm_add_pd(vcy, _mm_mul_pd(r, vdy));
+        __m128d sum = _mm_setzero_pd();
+        for (int t = -across; t <= across; ++t)
+            sum = _mm_add_pd(sum, still.InsideTwo(_mm_sub_pd(x, _mm_set1_pd(t * dy)), _mm_add_pd(y, _mm_set1_pd(t * dx))));
+        _mm_storeu_pd(out + k, _mm_div_pd(sum, _mm_set1_pd(samples)));
+    }
+#endif
+    for (; k < count; ++k) {
+        const double r = from + k;
+        const double x = cx + r * dx, y = cy + r * dy;
+        double sum = 0;
+        for (int t = -across; t <= across; ++t)
+            sum += still.Inside(x - t * dy, y + t * dx);
+        out[k] = sum / samples;
+    }
 }
 
 // What makes a rise along a ray an edge of the kind looked for.
@@ -461,7 +527,7 @@ struct EdgeRule {
 };
 
 // Rising edges of one ray, sub-pixel, as points in the still; `rise` is room for the rises.
-void RayEdges(const std::vector<double>& p, double cx, double cy, double angle, double from, const EdgeRule& rule,
+void RayEdges(const std::vector<double>& p, double cx, double cy, Direction d, double from, const EdgeRule& rule,
               int ray, std::vector<EdgePoint>& points, std::vector<double>& rise)
 {
     const int n = static_cast<int>(p.size());
@@ -518,9 +584,8 @@ void RayEdges(const std::vector<double>& p, double cx, double cy, double angle, 
                 found[weakest] = e;
         }
     }
-    const double dx = std::cos(angle), dy = std::sin(angle);
     for (int i = 0; i < kept; ++i)
-        points.push_back({cx + found[i].r * dx, cy + found[i].r * dy, found[i].strength, found[i].strength, ray,
+        points.push_back({cx + found[i].r * d.dx, cy + found[i].r * d.dy, found[i].strength, found[i].strength, ray,
                           rule.first ? i : 0});
 }
 
@@ -549,17 +614,26 @@ struct Voters {
 
 // Votes of the edge points for the circles centred at (x, y) with radii in [rMin, rMax): the best
 // radius and its votes, counting the points within about one and a half `width` of the circle.
+// `histogram` is all zeros on entry (or empty), and is left so.
 double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, double width,
               std::vector<double>& histogram, double* radius)
 {
     const int bins = static_cast<int>(std::ceil((rMax - rMin) / width)) + 2;
-    histogram.assign(static_cast<size_t>(bins), 0.0);
+    if (histogram.size() < static_cast<size_t>(bins))
+        histogram.resize(static_cast<size_t>(bins), 0.0);
     const size_t n = voters.x.size();
     const double* __restrict px = voters.x.data();
     const double* __restrict py = voters.y.data();
     double* __restrict at = voters.at.data();
-    for (size_t i = 0; i < n; ++i)
-        at[i] = (std::sqrt((px[i] - x) * (px[i] - x) + (py[i] - y) * (py[i] - y)) - rMin) / width;
+    // The fine steps count votes in bins one pixel wide, where the quotient is the difference itself.
+    if (width == 1.0)
+        for (size_t i = 0; i < n; ++i)
+            at[i] = std::sqrt((px[i] - x) * (px[i] - x) + (py[i] - y) * (py[i] - y)) - rMin;
+    else
+        for (size_t i = 0; i < n; ++i)
+            at[i] = (std::sqrt((px[i] - x) * (px[i] - x) + (py[i] - y) * (py[i] - y)) - rMin) / width;
+    // Bins lo .. hi are the only ones voted for; the histogram is all zeros outside them, and left so.
+    int lo = bins, hi = -1;
     for (size_t i = 0; i < n; ++i) {
         const double d = at[i];
         if (d < 0 || d >= bins - 1)
@@ -568,9 +642,12 @@ double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, doub
         const double frac = d - b;
         histogram[static_cast<size_t>(b)] += voters.weight[i] * (1 - frac);
         histogram[static_cast<size_t>(b + 1)] += voters.weight[i] * frac;
+        lo = std::min(lo, b);
+        hi = std::max(hi, b + 1);
     }
     double best = 0;
-    for (int b = 1; b + 1 < bins; ++b) {
+    // A radius with no votes in its three bins never wins: only those next to a bin voted for count.
+    for (int b = std::max(1, lo - 1), last = std::min(bins - 2, hi + 1); b <= last; ++b) {
         const double v = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] +
                          histogram[static_cast<size_t>(b + 1)];
         if (v > best) {
@@ -578,6 +655,8 @@ double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, doub
             *radius = rMin + b * width;
         }
     }
+    if (hi >= lo)
+        std::fill(histogram.begin() + lo, histogram.begin() + hi + 1, 0.0);
     return best;
 }
 
@@ -726,10 +805,10 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
             rise[static_cast<size_t>(e.ray)] = std::max(rise[static_cast<size_t>(e.ray)], e.strength);
     int seen[2] = {0, 0}, side[2] = {0, 0};
     for (int ray = 0; ray < rays; ++ray) {
-        const double angle = 2 * Pi * ray / rays;
-        if (std::fabs(std::sin(angle)) > SideSlope)
+        const Direction d = RayDirection(ray, rays);
+        if (std::fabs(d.dy) > SideSlope)
             continue;
-        const int right = std::cos(angle) > 0 ? 1 : 0;
+        const int right = d.dx > 0 ? 1 : 0;
         ++side[right];
         seen[right] += rise[static_cast<size_t>(ray)] >= 0 ? 1 : 0;
     }
@@ -822,11 +901,11 @@ void PupilEdges(const Still& still, double cx, double cy, double from, double to
         rays.profiles.resize(PupilRays);
     }
     for (int ray = 0; ray < PupilRays; ++ray) {
-        const double angle = 2 * Pi * ray / PupilRays;
+        const Direction d = DirectionsOf<PupilRays>()[ray];
         std::vector<double>& profile = rays.profiles[static_cast<size_t>(ray)];
         if (cast)
-            RayProfile(still, cx, cy, angle, from, count, rule.across, profile);
-        RayEdges(profile, cx, cy, angle, from, rule, ray, points, rays.rise);
+            RayProfile(still, cx, cy, d, from, count, rule.across, profile);
+        RayEdges(profile, cx, cy, d, from, rule, ray, points, rays.rise);
     }
 }
 
@@ -1044,12 +1123,13 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
     std::vector<double> inside, rises, values;
     int rising = 0, cores = 0;
     for (int ray = 0; ray < VeilRays; ++ray) {
-        const double angle = 2 * Pi * ray / VeilRays, dx = std::cos(angle), dy = std::sin(angle);
+        const Direction d = DirectionsOf<VeilRays>()[ray];
+        const double dx = d.dx, dy = d.dy;
         // Median grey of the ray between two radii, glare left out; -1 for fewer than 3 samples.
         auto median = [&](double from, double to) {
             if (!(to >= from))
                 return -1.0;
-            RayProfile(still, c.x, c.y, angle, from, static_cast<int>(to - from) + 1, 0, values);
+            RayProfile(still, c.x, c.y, d, from, static_cast<int>(to - from) + 1, 0, values);
             values.erase(std::remove_if(values.begin(), values.end(), [glare](double v) { return v > glare; }),
                          values.end());
             if (values.size() < 3)
@@ -1226,9 +1306,9 @@ bool FitLimbus(const Still& still, const PupilFit& pupil, double noise, Circle* 
     std::vector<double> profile, rise;
     const int count = static_cast<int>(rMax - from) + 1;
     for (int ray = 0; ray < LimbusRays; ++ray) {
-        const double angle = 2 * Pi * ray / LimbusRays;
-        RayProfile(still, p.x, p.y, angle, from, count, rule.across, profile);
-        RayEdges(profile, p.x, p.y, angle, from, rule, ray, points, rise);
+        const Direction d = DirectionsOf<LimbusRays>()[ray];
+        RayProfile(still, p.x, p.y, d, from, count, rule.across, profile);
+        RayEdges(profile, p.x, p.y, d, from, rule, ray, points, rise);
     }
     CapWeights(points, 2.0);
     // Only the sides vote: lids and their lashes cross the rays above and below the pupil, where a
@@ -1512,6 +1592,20 @@ bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFi
         return false;
     const double step = fit->light - fit->dark;
     return LightShare(still, c, 0.85, fit->dark + 0.5 * step, GlareOver(fit->light)) >= Accept.grownPupilVeiled;
+}
+
+Direction RayDirection(int ray, int rays)
+{
+    switch (rays) {
+    case PupilRays:
+        return DirectionsOf<PupilRays>()[ray];
+    case LimbusRays:
+        return DirectionsOf<LimbusRays>()[ray];
+    default: {
+        const double angle = 2 * Pi * ray / rays;
+        return {std::cos(angle), std::sin(angle)};
+    }
+    }
 }
 
 }  // namespace
