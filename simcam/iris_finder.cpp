@@ -446,7 +446,19 @@ const Direction* DirectionsOf()
     }();
     return table.data();
 }
-Direction RayDirection(int ray, int rays);
+Direction RayDirection(int ray, int rays)
+{
+    switch (rays) {
+    case PupilRays:
+        return DirectionsOf<PupilRays>()[ray];
+    case LimbusRays:
+        return DirectionsOf<LimbusRays>()[ray];
+    default: {
+        const double angle = 2 * Pi * ray / rays;
+        return {std::cos(angle), std::sin(angle)};
+    }
+    }
+}
 
 struct EdgePoint {
     double x, y;
@@ -614,13 +626,11 @@ struct Voters {
 
 // Votes of the edge points for the circles centred at (x, y) with radii in [rMin, rMax): the best
 // radius and its votes, counting the points within about one and a half `width` of the circle.
-// `histogram` is all zeros on entry (or empty), and is left so.
 double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, double width,
               std::vector<double>& histogram, double* radius)
 {
     const int bins = static_cast<int>(std::ceil((rMax - rMin) / width)) + 2;
-    if (histogram.size() < static_cast<size_t>(bins))
-        histogram.resize(static_cast<size_t>(bins), 0.0);
+    histogram.assign(static_cast<size_t>(bins), 0.0);
     const size_t n = voters.x.size();
     const double* __restrict px = voters.x.data();
     const double* __restrict py = voters.y.data();
@@ -632,8 +642,6 @@ double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, doub
     else
         for (size_t i = 0; i < n; ++i)
             at[i] = (std::sqrt((px[i] - x) * (px[i] - x) + (py[i] - y) * (py[i] - y)) - rMin) / width;
-    // Bins lo .. hi are the only ones voted for; the histogram is all zeros outside them, and left so.
-    int lo = bins, hi = -1;
     for (size_t i = 0; i < n; ++i) {
         const double d = at[i];
         if (d < 0 || d >= bins - 1)
@@ -642,12 +650,9 @@ double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, doub
         const double frac = d - b;
         histogram[static_cast<size_t>(b)] += voters.weight[i] * (1 - frac);
         histogram[static_cast<size_t>(b + 1)] += voters.weight[i] * frac;
-        lo = std::min(lo, b);
-        hi = std::max(hi, b + 1);
     }
     double best = 0;
-    // A radius with no votes in its three bins never wins: only those next to a bin voted for count.
-    for (int b = std::max(1, lo - 1), last = std::min(bins - 2, hi + 1); b <= last; ++b) {
+    for (int b = 1; b + 1 < bins; ++b) {
         const double v = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] +
                          histogram[static_cast<size_t>(b + 1)];
         if (v > best) {
@@ -655,8 +660,6 @@ double VoteAt(Voters& voters, double x, double y, double rMin, double rMax, doub
             *radius = rMin + b * width;
         }
     }
-    if (hi >= lo)
-        std::fill(histogram.begin() + lo, histogram.begin() + hi + 1, 0.0);
     return best;
 }
 
@@ -1592,20 +1595,6 @@ bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFi
         return false;
     const double step = fit->light - fit->dark;
     return LightShare(still, c, 0.85, fit->dark + 0.5 * step, GlareOver(fit->light)) >= Accept.grownPupilVeiled;
-}
-
-Direction RayDirection(int ray, int rays)
-{
-    switch (rays) {
-    case PupilRays:
-        return DirectionsOf<PupilRays>()[ray];
-    case LimbusRays:
-        return DirectionsOf<LimbusRays>()[ray];
-    default: {
-        const double angle = 2 * Pi * ray / rays;
-        return {std::cos(angle), std::sin(angle)};
-    }
-    }
 }
 
 }  // namespace
