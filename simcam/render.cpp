@@ -252,6 +252,24 @@ void ApplyColourTone(int sensor, WorkImage& image, double gain, const ToneParams
         toneLut[v] = Tone(v / 4095.0, tone);
     const int32_t saturation = Device.sensors[sensor].values[CtlSaturation] * 256 / 125;
     const int8_t* noise = NoiseTable();
+    if (saturation == 256) {
+        // At the power-on saturation every channel keeps its own value, so each channel goes through
+        // one table from the noisy sensor value straight to the delivered grey level.
+        uint8_t direct[3][256];
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                direct[c][v] = toneLut[linear[c][v]];
+        for (int32_t y = 0; y < image.height; ++y) {
+            uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width * 3];
+            const int8_t* n = noise + (NextRandom() & 0x7fff);
+            for (int32_t x = 0; x < image.width; ++x) {
+                uint8_t* p = row + 3 * x;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = direct[c][ClampByte(p[c] + n[(3 * x + c) & 0x7fff])];
+            }
+        }
+        return;
+    }
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width * 3];
         const int8_t* n = noise + (NextRandom() & 0x7fff);
