@@ -989,7 +989,10 @@ struct AcceptanceRules {
     double outerBeyond;         // a limbus refused for its sides is looked for once more beyond this
                                 // multiple of its radius, as one seen through a slit (far out,
                                 // around a pupil seen as a slit's is) ...
-    double outerRiseOfNoise;    // ... whose median rise is this many times the still's noise
+    double outerRiseOfNoise;    // ... whose median rise is this many times the still's noise, and
+    double outerIrisOfPupil;    // ... which lies at least this many pupil radii out (a pupil may
+                                // fill half its iris: the slit's own rule, `slitIrisOfPupil`, would
+                                // leave such an eye no limbus beyond its ring)
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
@@ -1048,6 +1051,7 @@ constexpr AcceptanceRules Accept{
     4.0,   // blackScleraOverPupil
     1.25,  // outerBeyond
     2.5,   // outerRiseOfNoise
+    2.0,   // outerIrisOfPupil
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
@@ -1437,7 +1441,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         return false;
     }
     // A limbus looked for beyond a ring is one seen through a slit, well apart from its pupil.
-    if (beyond > 0 && (!farOut || limbus.rise < Accept.outerRiseOfNoise * NoiseFloor(noise)))
+    if (beyond > 0 &&
+        (iris.r < Accept.outerIrisOfPupil * p.r || limbus.rise < Accept.outerRiseOfNoise * NoiseFloor(noise)))
         return false;
     // A ring little wider than the smallest iris is as wide as a mole, the lid opening of a far
     // subject or a blot in a defocused face: the smaller it is, the more of its rays must see it.

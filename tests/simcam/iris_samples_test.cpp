@@ -283,6 +283,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // see, and refused, while no wider rim was looked for around such a part.
     {"band_of_light_leaving_a_crescent_of_pupil", ModelHeavyLids, 2510, {1.5, 1.5, 1.5, 1.5}, true},
     {"band_of_light_across_a_third_of_the_pupil", ModelHeavyLids, 3716, {1.5, 1.5, 1.5, 1.5}, true},
+    // Heavy lids over an eye whose pupil fills nearly half its iris: the limbus found beyond a ring
+    // inside it was refused while it had to lie two and a half pupil radii out.
+    {"limbus_beyond_a_ring_around_a_wide_pupil", ModelHeavyLids, 170, {1.5, 1.5, 1.5, 1.5}, true},
+    {"limbus_beyond_a_ring_around_a_half_iris_pupil", ModelHeavyLids, 1206, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
