@@ -247,18 +247,16 @@ void ApplyColourTone(int sensor, WorkImage& image, double gain, const ToneParams
         for (int v = 0; v < 256; ++v)
             linear[c][v] = static_cast<int32_t>(
                 std::min(4095.0, SceneLinear(sensor, c, v) * gain * balance[c] * 4095.0 + 0.5));
-    static uint8_t toneLut[4096];
-    for (int v = 0; v < 4096; ++v)
-        toneLut[v] = Tone(v / 4095.0, tone);
     const int32_t saturation = Device.sensors[sensor].values[CtlSaturation] * 256 / 125;
     const int8_t* noise = NoiseTable();
     if (saturation == 256) {
         // At the power-on saturation every channel keeps its own value, so each channel goes through
-        // one table from the noisy sensor value straight to the delivered grey level.
+        // one table from the noisy sensor value straight to the delivered grey level (as in
+        // ApplyGreyTone), and only the 768 tones the channels can reach are worked out.
         uint8_t direct[3][256];
         for (int c = 0; c < 3; ++c)
             for (int v = 0; v < 256; ++v)
-                direct[c][v] = toneLut[linear[c][v]];
+                direct[c][v] = Tone(linear[c][v] / 4095.0, tone);
         for (int32_t y = 0; y < image.height; ++y) {
             uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width * 3];
             const int8_t* n = noise + (NextRandom() & 0x7fff);
@@ -270,6 +268,9 @@ void ApplyColourTone(int sensor, WorkImage& image, double gain, const ToneParams
         }
         return;
     }
+    static uint8_t toneLut[4096];
+    for (int v = 0; v < 4096; ++v)
+        toneLut[v] = Tone(v / 4095.0, tone);
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* row = &image.pixels[static_cast<size_t>(y) * image.width * 3];
         const int8_t* n = noise + (NextRandom() & 0x7fff);
