@@ -993,6 +993,9 @@ struct AcceptanceRules {
     double outerIrisOfPupil;    // ... which lies at least this many pupil radii out (a pupil may
                                 // fill half its iris: the slit's own rule, `slitIrisOfPupil`, would
                                 // leave such an eye no limbus beyond its ring)
+    double outerSideSupport;    // ... and, around a black pupil (`blackScleraOverPupil`), is seen by
+                                // this share of the rays of each side: the look is made only around
+                                // a clearly seen pupil, and the lids may leave its iris a slit
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
@@ -1052,6 +1055,7 @@ constexpr AcceptanceRules Accept{
     1.25,  // outerBeyond
     2.5,   // outerRiseOfNoise
     2.0,   // outerIrisOfPupil
+    0.15,  // outerSideSupport
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
@@ -1075,6 +1079,8 @@ constexpr AcceptanceRules Accept{
     0.9,   // dwarfingSupport
     0.5,   // dwarfingDarker
 };
+static_assert(Accept.outerSideSupport < Accept.slitSideSupport && Accept.slitSideSupport < Accept.limbusSideSupport,
+              "each looser side rule asks for fewer rays");
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
 
@@ -1430,13 +1436,17 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // see its limbus, the wider apart from the pupil the fewer. A pupil sends back almost no light: a
     // sclera many times brighter vouches for a limbus seen by as few (a shadow across a mole, whose
     // dark spot is only a few times darker than the skin around it, gives edges at the sides too).
+    // Beyond a refused ring, around such a pupil, fewer rays of a side still may see it.
     const bool farOut = iris.r >= Accept.slitIrisOfPupil * p.r;
     const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
                       pupil.support >= Accept.clearPupilSupport;
     // The sclera's grey: the iris's (the pupil's plus its step) plus the limbus rise.
     const double sclera = pupil.light + limbus.rise;
     const bool black = sclera >= Accept.blackScleraOverPupil * pupil.dark;
-    if (limbus.weaker < (slit || black ? Accept.slitSideSupport : Accept.limbusSideSupport)) {
+    const double sideSupport = beyond > 0 && black ? Accept.outerSideSupport
+                               : slit || black     ? Accept.slitSideSupport
+                                                   : Accept.limbusSideSupport;
+    if (limbus.weaker < sideSupport) {
         *lookBeyond = iris.r;
         return false;
     }

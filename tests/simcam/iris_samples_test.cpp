@@ -287,6 +287,9 @@ constexpr ModelledEye ModelledEyes[] = {
     // inside it was refused while it had to lie two and a half pupil radii out.
     {"limbus_beyond_a_ring_around_a_wide_pupil", ModelHeavyLids, 170, {1.5, 1.5, 1.5, 1.5}, true},
     {"limbus_beyond_a_ring_around_a_half_iris_pupil", ModelHeavyLids, 1206, {1.5, 1.5, 1.5, 1.5}, true},
+    // Heavy lids over a black pupil, its limbus beyond a ring seen by fewer than a fifth of the rays
+    // of a side.
+    {"limbus_beyond_a_ring_seen_by_few_side_rays", ModelHeavyLids, 1800, {1.5, 1.5, 2.0, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
