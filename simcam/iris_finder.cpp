@@ -1661,6 +1661,33 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         if (c.r >= SmallestIrisRadius)
             addOnce(wide, c);
     };
+    // An eye found beside a disc that is wider than its iris and darker than its pupil is a lash or a
+    // fold of the lid of an eye too near, whose pupil the disc is.
+    auto dwarfed = [&discs](const Eye& eye) {
+        return std::any_of(discs.begin(), discs.end(), [&eye](const PupilFit& d) {
+            return d.circle.r > eye.iris.r &&
+                   std::hypot(d.circle.x - eye.iris.x, d.circle.y - eye.iris.y) > d.circle.r + eye.iris.r &&
+                   eye.pupilDark - d.dark > Accept.dwarfingDarker * eye.pupilStep;
+        });
+    };
+    auto isIris = [&](const Circle& p) {
+        return std::any_of(irides.begin(), irides.end(), [&p](const Circle& c) { return Alike(p, c, 0.15); });
+    };
+    // The eye seen best, one taken by a loosened rule only where no other was seen; the first of
+    // equals.
+    auto seenBest = [&] {
+        const Eye* best = nullptr;
+        for (const Eye& eye : eyes)
+            if (!isIris(eye.pupil) && !dwarfed(eye) &&
+                (!best || (eye.doubtful == best->doubtful ? eye.score > best->score : best->doubtful)))
+                best = &eye;
+        return best;
+    };
+    // Whether an eye was seen that no loosened rule took: the costlier looks below are spared then.
+    auto seenClearly = [&] {
+        const Eye* best = seenBest();
+        return best && !best->doubtful;
+    };
     auto look = [&](const Spot& spot) {
         PupilFit pupil{};
         const bool fitted = FitPupil(still, spot, noise, &pupil);
@@ -1696,41 +1723,28 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         addWide(c);
         tryEye(pupil);
         // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
-        // darker disc beside the circle found may be the pupil.
-        Spot beside{};
-        PupilFit near{};
-        if (InnerSpot(DiscSamples(still, c.x, c.y, 1.7 * c.r), 1.7 * c.r, noise, 0.8, &beside) &&
-            std::hypot(beside.x - inner.x, beside.y - inner.y) > 0.25 * c.r && FitPupil(still, beside, noise, &near)) {
-            tryEye(near);
-            addWide(near.circle);
-        }
-    };
-    // An eye found beside a disc that is wider than its iris and darker than its pupil is a lash or a
-    // fold of the lid of an eye too near, whose pupil the disc is.
-    auto dwarfed = [&discs](const Eye& eye) {
-        return std::any_of(discs.begin(), discs.end(), [&eye](const PupilFit& d) {
-            return d.circle.r > eye.iris.r &&
-                   std::hypot(d.circle.x - eye.iris.x, d.circle.y - eye.iris.y) > d.circle.r + eye.iris.r &&
-                   eye.pupilDark - d.dark > Accept.dwarfingDarker * eye.pupilStep;
-        });
-    };
-    auto isIris = [&](const Circle& p) {
-        return std::any_of(irides.begin(), irides.end(), [&p](const Circle& c) { return Alike(p, c, 0.15); });
-    };
-    // The eye seen best, one taken by a loosened rule only where no other was seen; the first of
-    // equals.
-    auto seenBest = [&] {
-        const Eye* best = nullptr;
-        for (const Eye& eye : eyes)
-            if (!isIris(eye.pupil) && !dwarfed(eye) &&
-                (!best || (eye.doubtful == best->doubtful ? eye.score > best->score : best->doubtful)))
-                best = &eye;
-        return best;
-    };
-    // Whether an eye was seen that no loosened rule took: the costlier looks below are spared then.
-    auto seenClearly = [&] {
-        const Eye* best = seenBest();
-        return best && !best->doubtful;
+        // darker disc beside the circle found may be the pupil. Its grey around is first that of the
+        // lightest fifth of a disc wider than the circle; where that takes in skin above and below the
+        // band, the whole band lies below the level it sets, and the disc found is as wide as the band.
+        // The median grey then sets a level that the pupil alone lies below. That second look is made
+        // only while no eye has been seen clearly.
+        const double wider = 1.7 * c.r;
+        const std::vector<BoxSample> around = DiscSamples(still, c.x, c.y, wider);
+        auto tryBeside = [&](const Spot& disc) {
+            PupilFit near{};
+            if (std::hypot(disc.x - inner.x, disc.y - inner.y) > 0.25 * c.r && FitPupil(still, disc, noise, &near)) {
+                tryEye(near);
+                addWide(near.circle);
+            }
+        };
+        Spot beside{}, besideOfMedian{};
+        const bool besideFound = InnerSpot(around, wider, noise, 0.8, &beside);
+        if (besideFound)
+            tryBeside(beside);
+        if ((!besideFound || beside.size > 2.0 * c.r) && !seenClearly() &&
+            InnerSpot(around, wider, noise, 0.5, &besideOfMedian) &&
+            (!besideFound || std::hypot(besideOfMedian.x - beside.x, besideOfMedian.y - beside.y) > 0.25 * c.r))
+            tryBeside(besideOfMedian);
     };
     std::vector<Spot> nested;
     for (const Spot& spot : DarkSpots(coarse, &nested))

@@ -290,6 +290,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // Heavy lids over a black pupil, its limbus beyond a ring seen by fewer than a fifth of the rays
     // of a side.
     {"limbus_beyond_a_ring_seen_by_few_side_rays", ModelHeavyLids, 1800, {1.5, 1.5, 2.0, 1.5}, true},
+    // Heavy lids over a dark iris with a black pupil: the best dark squares held the ends of the band
+    // of iris between the lids, and the disc looked for beside their circles was the whole band, as
+    // the skin around it set the level.
+    {"black_pupil_in_a_band_of_dark_iris", ModelHeavyLids, 1111, {2.0, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
