@@ -1723,11 +1723,11 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         addWide(c);
         tryEye(pupil);
         // Heavy lids over a dark iris leave a dark band whose ends outrank the pupil between them: a
-        // darker disc beside the circle found may be the pupil. Its grey around is first that of the
-        // lightest fifth of a disc wider than the circle; where that takes in skin above and below the
-        // band, the whole band lies below the level it sets, and the disc found is as wide as the band.
-        // The median grey then sets a level that the pupil alone lies below. That second look is made
-        // only while no eye has been seen clearly.
+        // darker disc beside the circle found may be the pupil. The grey around it is first that of the
+        // lightest fifth of a disc wider than the circle; where that disc takes in the skin above and
+        // below the band, the whole band lies below the level this grey sets, and the disc found is as
+        // wide as the band. The median grey then sets a level that the pupil alone lies below. That
+        // second look is made only while no eye has been seen clearly.
         const double wider = 1.7 * c.r;
         const std::vector<BoxSample> around = DiscSamples(still, c.x, c.y, wider);
         auto tryBeside = [&](const Spot& disc) {
