@@ -191,6 +191,24 @@ ocu_stop_wineserver() {
     timeout 20 wineserver -w >/dev/null 2>&1 || true
 }
 
+# Makes the prefix $1 afresh with wineboot. Its output goes to a log beside the prefix, shown when
+# wineboot fails; a failed first try (a server of the prefix that was still going down, a display
+# that was slow to answer) gets one more on a new prefix before the run gives up.
+ocu_make_prefix() {
+    local prefix=$1 log=$1.wineboot.log try
+    for try in 1 2; do
+        ocu_stop_wineserver
+        rm -rf "$prefix"
+        mkdir -p "$prefix"
+        if timeout 600 "$OCU_WINE" wineboot --init >"$log" 2>&1; then
+            return 0
+        fi
+        ocu_log "wineboot failed in $prefix (try $try of 2); the end of its output:"
+        tail -n 20 "$log" >&2
+    done
+    ocu_die "wineboot failed in $prefix"
+}
+
 # ocu_start_wine PREFIX [virtual-desktop|plain] [WINE]: makes the prefix when it is missing or was left
 # half-made, and starts the one persistent wineserver for it. With virtual-desktop every program of
 # the prefix shows on one Wine virtual desktop, which matters on a display without a window manager:
@@ -205,9 +223,7 @@ ocu_start_wine() {
     made=$(cat "$prefix/.ocuvant-prefix" 2>/dev/null || true)
     if [ "${made%% *}" != "$OCU_PREFIX_VERSION" ]; then
         ocu_log "making Wine prefix $prefix"
-        rm -rf "$prefix"
-        mkdir -p "$prefix"
-        "$OCU_WINE" wineboot --init >/dev/null 2>&1 || ocu_die "wineboot failed in $prefix"
+        ocu_make_prefix "$prefix"
         made=
     fi
     if [ "$made" != "$OCU_PREFIX_VERSION $OCU_PREFIX_SETTINGS $mode" ]; then
