@@ -962,7 +962,8 @@ struct AcceptanceRules {
     double veiledDarkerCore;    // ... and largest share of those rays that find a darker core inside it
     double pupilSupport;        // share of the pupil's rays that see its rim ...
     double crossedPupilSupport; // ... or this share, for a pupil that lashes cross, inside a limbus
-                                // seen by `limbusWellSeen` of all rays and of each side's
+                                // seen by `crossedLimbusSeen` of all rays and of each side's
+    double crossedLimbusSeen;
     double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
     double partVeiledDarkest;   // a pupil not dark all over, traced once more as a veiled one: how far
                                 // (in pupil steps) the grey of its least veiled rays may lie above its
@@ -1004,6 +1005,10 @@ struct AcceptanceRules {
     double limbusPartSeen;      // around a pupil seen as `clearPupilSupport` asks, a limbus seen by
                                 // more than this share (and less than `limbusWellSeen`) by a share
                                 // between the two, the better seen the lower
+    double blackRiseOfStep;     // around a clearly seen black pupil (`blackScleraOverPupil`), at most
+                                // this share, however few rays see the limbus: a black pupil's step
+                                // is large against any iris, and a light iris between heavy lids
+                                // rises to its sclera by little more than a tenth of it
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
     double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
@@ -1041,6 +1046,7 @@ constexpr AcceptanceRules Accept{
     0.4,   // veiledDarkerCore
     0.45,  // pupilSupport
     0.36,  // crossedPupilSupport
+    1.0 / 3,  // crossedLimbusSeen
     0.45,  // pupilLightShare
     0.2,   // partVeiledDarkest
     0.25,  // grownPupilVeiled
@@ -1061,6 +1067,7 @@ constexpr AcceptanceRules Accept{
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
     1.0 / 3,  // limbusPartSeen
+    0.15,  // blackRiseOfStep
     1.5,   // scleraOverPupil
     0.3,   // limbusFaint
     2.2,   // scleraOverPupilFaint
@@ -1081,6 +1088,9 @@ constexpr AcceptanceRules Accept{
 };
 static_assert(Accept.outerSideSupport < Accept.slitSideSupport && Accept.slitSideSupport < Accept.limbusSideSupport,
               "each looser side rule asks for fewer rays");
+static_assert(Accept.limbusRiseOfStepWellSeen < Accept.blackRiseOfStep && Accept.blackRiseOfStep < Accept.limbusRiseOfStep,
+              "a black pupil's limbus is let rise less than another's, but no less than a well-seen one's");
+static_assert(Accept.crossedLimbusSeen < Accept.limbusWellSeen, "a crossed pupil's limbus need not be seen all round");
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
 
@@ -1467,14 +1477,16 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         return false;
     }
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
-    // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.
+    // Lashes crossing a pupil hide its rim from many rays; a limbus seen by a good part of all rays,
+    // and of each side's, vouches for it.
     const bool crossed = pupil.support < Accept.pupilSupport;
-    if (crossed && !wellSeen)
+    if (crossed && (limbus.support < Accept.crossedLimbusSeen || limbus.weaker < Accept.crossedLimbusSeen))
         return false;
     // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
     // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays
     // of its worse seen side (or of all rays, but around a black pupil): a light iris against a
-    // sclera little lighter rises weakly wherever it is seen. Elsewhere it is the one or the other.
+    // sclera little lighter rises weakly wherever it is seen. Around a black pupil it is at most
+    // `blackRiseOfStep`. Elsewhere it is the one or the other.
     const double strictRiseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
     const double seenBy = black ? limbus.weaker : std::min(limbus.support, limbus.weaker);
     const double seen = std::clamp((seenBy - Accept.limbusPartSeen) /
@@ -1483,7 +1495,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const double riseOfStep =
         pupil.support < Accept.clearPupilSupport
             ? strictRiseOfStep
-            : Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
+            : std::min(black ? Accept.blackRiseOfStep : Accept.limbusRiseOfStep,
+                       Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen));
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
