@@ -962,8 +962,7 @@ struct AcceptanceRules {
     double veiledDarkerCore;    // ... and largest share of those rays that find a darker core inside it
     double pupilSupport;        // share of the pupil's rays that see its rim ...
     double crossedPupilSupport; // ... or this share, for a pupil that lashes cross, inside a limbus
-                                // seen by `crossedLimbusSeen` of all rays and of each side's
-    double crossedLimbusSeen;
+                                // seen by `limbusWellSeen` of all rays and of each side's
     double pupilLightShare;     // largest share of the pupil's inside lighter than half-way to the iris
     double partVeiledDarkest;   // a pupil not dark all over, traced once more as a veiled one: how far
                                 // (in pupil steps) the grey of its least veiled rays may lie above its
@@ -1008,7 +1007,7 @@ struct AcceptanceRules {
     double blackRiseOfStep;     // around a clearly seen black pupil (`blackScleraOverPupil`), at most
                                 // this share, however few rays see the limbus: a black pupil's step
                                 // is large against any iris, and a light iris between heavy lids
-                                // rises to its sclera by little more than a tenth of it
+                                // may rise to its sclera by as little as a sixth of it
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
     double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
@@ -1046,7 +1045,6 @@ constexpr AcceptanceRules Accept{
     0.4,   // veiledDarkerCore
     0.45,  // pupilSupport
     0.36,  // crossedPupilSupport
-    1.0 / 3,  // crossedLimbusSeen
     0.45,  // pupilLightShare
     0.2,   // partVeiledDarkest
     0.25,  // grownPupilVeiled
@@ -1090,7 +1088,6 @@ static_assert(Accept.outerSideSupport < Accept.slitSideSupport && Accept.slitSid
               "each looser side rule asks for fewer rays");
 static_assert(Accept.limbusRiseOfStepWellSeen < Accept.blackRiseOfStep && Accept.blackRiseOfStep < Accept.limbusRiseOfStep,
               "a black pupil's limbus is let rise less than another's, but no less than a well-seen one's");
-static_assert(Accept.crossedLimbusSeen < Accept.limbusWellSeen, "a crossed pupil's limbus need not be seen all round");
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
 
@@ -1477,10 +1474,9 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         return false;
     }
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
-    // Lashes crossing a pupil hide its rim from many rays; a limbus seen by a good part of all rays,
-    // and of each side's, vouches for it.
+    // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.
     const bool crossed = pupil.support < Accept.pupilSupport;
-    if (crossed && (limbus.support < Accept.crossedLimbusSeen || limbus.weaker < Accept.crossedLimbusSeen))
+    if (crossed && !wellSeen)
         return false;
     // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
     // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays

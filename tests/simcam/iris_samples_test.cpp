@@ -295,12 +295,9 @@ constexpr ModelledEye ModelledEyes[] = {
     // the skin around it set the level.
     {"black_pupil_in_a_band_of_dark_iris", ModelHeavyLids, 1111, {2.0, 1.5, 1.5, 1.5}, true},
     // Heavy lids over a light iris around a black pupil, its limbus rising to the sclera by less than
-    // a fifth of the pupil's step and seen by fewer than a third of a side's rays; and a pupil under a
-    // band of light from glasses, its rim seen by fewer than half its rays, inside a limbus that a
-    // third of all rays see: refused while every such limbus had to rise by a fifth of the step, and
-    // while a pupil seen by so few rays needed a limbus seen by half of them.
+    // a fifth of the pupil's step and seen by fewer than a third of a side's rays: refused while every
+    // such limbus had to rise by a fifth of the step.
     {"black_pupil_whose_light_iris_rises_little", ModelHeavyLids, 3729, {1.5, 1.5, 1.5, 1.5}, true},
-    {"veiled_pupil_inside_a_limbus_a_third_of_the_rays_see", ModelHeavyLids, 5860, {1.5, 1.5, 1.5, 1.5}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
