@@ -197,7 +197,7 @@ ocu_stop_wineserver() {
 ocu_make_prefix() {
     local prefix=$1 log=$1.wineboot.log try
     for try in 1 2; do
-        ocu_stop_wineserver
+        [ $try -gt 1 ] && ocu_stop_wineserver
         rm -rf "$prefix"
         mkdir -p "$prefix"
         if timeout 600 "$OCU_WINE" wineboot --init >"$log" 2>&1; then

@@ -1488,11 +1488,10 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const double seen = std::clamp((seenBy - Accept.limbusPartSeen) /
                                        (Accept.limbusWellSeen - Accept.limbusPartSeen),
                                    0.0, 1.0);
-    const double riseOfStep =
-        pupil.support < Accept.clearPupilSupport
-            ? strictRiseOfStep
-            : std::min(black ? Accept.blackRiseOfStep : Accept.limbusRiseOfStep,
-                       Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen));
+    const double ofSeen = Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
+    const double riseOfStep = pupil.support < Accept.clearPupilSupport ? strictRiseOfStep
+                              : black ? std::min(ofSeen, Accept.blackRiseOfStep)
+                                      : ofSeen;
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
@@ -1739,9 +1738,10 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         // second look is made only while no eye has been seen clearly.
         const double wider = 1.7 * c.r;
         const std::vector<BoxSample> around = DiscSamples(still, c.x, c.y, wider);
+        auto apart = [&c](const Spot& a, const Spot& b) { return std::hypot(a.x - b.x, a.y - b.y) > 0.25 * c.r; };
         auto tryBeside = [&](const Spot& disc) {
             PupilFit near{};
-            if (std::hypot(disc.x - inner.x, disc.y - inner.y) > 0.25 * c.r && FitPupil(still, disc, noise, &near)) {
+            if (apart(disc, inner) && FitPupil(still, disc, noise, &near)) {
                 tryEye(near);
                 addWide(near.circle);
             }
@@ -1752,7 +1752,7 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
             tryBeside(beside);
         if ((!besideFound || beside.size > 2.0 * c.r) && !seenClearly() &&
             InnerSpot(around, wider, noise, 0.5, &besideOfMedian) &&
-            (!besideFound || std::hypot(besideOfMedian.x - beside.x, besideOfMedian.y - beside.y) > 0.25 * c.r))
+            (!besideFound || apart(besideOfMedian, beside)))
             tryBeside(besideOfMedian);
     };
     std::vector<Spot> nested;
