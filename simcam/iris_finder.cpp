@@ -1008,6 +1008,9 @@ struct AcceptanceRules {
                                 // this share, however few rays see the limbus: a black pupil's step
                                 // is large against any iris, and a light iris between heavy lids
                                 // may rise to its sclera by as little as a sixth of it
+    double blackRiseScleraOverPupil;  // ... where the sclera is at least this many times the pupil's
+                                      // grey: a mole on a brow, whose dark band it takes for an
+                                      // iris, may show a sclera only four times its grey
     double scleraOverPupil;     // the sclera's grey (the pupil's plus pupil step and limbus rise), as
                                 // a multiple of the pupil's: a pupil sends back almost no light
     double limbusFaint;         // a limbus seen by fewer than this share of all rays ...
@@ -1066,6 +1069,7 @@ constexpr AcceptanceRules Accept{
     0.1,   // limbusRiseOfStepWellSeen
     1.0 / 3,  // limbusPartSeen
     0.15,  // blackRiseOfStep
+    6.0,   // blackRiseScleraOverPupil
     1.5,   // scleraOverPupil
     0.3,   // limbusFaint
     2.2,   // scleraOverPupilFaint
@@ -1088,6 +1092,8 @@ static_assert(Accept.outerSideSupport < Accept.slitSideSupport && Accept.slitSid
               "each looser side rule asks for fewer rays");
 static_assert(Accept.limbusRiseOfStepWellSeen < Accept.blackRiseOfStep && Accept.blackRiseOfStep < Accept.limbusRiseOfStep,
               "a black pupil's limbus is let rise less than another's, but no less than a well-seen one's");
+static_assert(Accept.blackRiseScleraOverPupil > Accept.blackScleraOverPupil,
+              "the lower rise is let only around a pupil blacker than a black one");
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
 
@@ -1481,17 +1487,19 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
     // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays
     // of its worse seen side (or of all rays, but around a black pupil): a light iris against a
-    // sclera little lighter rises weakly wherever it is seen. Around a black pupil it is at most
-    // `blackRiseOfStep`. Elsewhere it is the one or the other.
+    // sclera little lighter rises weakly wherever it is seen. Around a pupil far darker than its
+    // sclera (`blackRiseScleraOverPupil`) it is at most `blackRiseOfStep`. Elsewhere it is the one
+    // or the other.
     const double strictRiseOfStep = wellSeen ? Accept.limbusRiseOfStepWellSeen : Accept.limbusRiseOfStep;
     const double seenBy = black ? limbus.weaker : std::min(limbus.support, limbus.weaker);
     const double seen = std::clamp((seenBy - Accept.limbusPartSeen) /
                                        (Accept.limbusWellSeen - Accept.limbusPartSeen),
                                    0.0, 1.0);
     const double ofSeen = Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
+    const bool blacker = sclera >= Accept.blackRiseScleraOverPupil * pupil.dark;
     const double riseOfStep = pupil.support < Accept.clearPupilSupport ? strictRiseOfStep
-                              : black ? std::min(ofSeen, Accept.blackRiseOfStep)
-                                      : ofSeen;
+                              : blacker ? std::min(ofSeen, Accept.blackRiseOfStep)
+                                        : ofSeen;
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;

@@ -365,6 +365,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // A mole with a paler shadow on one side: the mole is the "pupil", the rim of mole and shadow
     // together the "limbus", its centre 0.19 of its radius off the mole's.
     {"mole_doubled_by_its_shadow", ModelSkin, 10608, {}, false},
+    // A black mole on a brow, the brow's dark band around it its "iris" and a faint shading of the skin
+    // its "limbus", rising by 0.16 of its step: taken for an eye while any limbus around a black pupil
+    // could rise by 0.15 of it, its sclera only four times the mole's grey.
+    {"black_mole_on_a_brow", ModelSkin, 34828, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
