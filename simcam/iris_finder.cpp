@@ -714,6 +714,7 @@ struct FitQuality {
     double support;   // share of the rays with an edge point on the circle
     double rise;      // median rise of those points
     double weaker;    // the smaller of the shares of the left and of the right side's rays that see it
+    double linked;    // share of the rays that see it whose neighbour ray sees it too
 };
 
 // Rays within 55 degrees of the horizontal: the sides of an eye, which lids seldom cover.
@@ -726,7 +727,7 @@ constexpr double SideSlope = 0.82;
 FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double tolerance, Circle* circle,
                         const Circle* anchor = nullptr, double pull = 0)
 {
-    const FitQuality none{0, 0, 0};
+    const FitQuality none{0, 0, 0, 0};
     Circle c = *circle;
     std::vector<int> nearest(static_cast<size_t>(rays), -1);
     for (int iteration = 0; iteration < 8; ++iteration) {
@@ -815,13 +816,19 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
         ++side[right];
         seen[right] += rise[static_cast<size_t>(ray)] >= 0 ? 1 : 0;
     }
+    int linked = 0;
+    for (int ray = 0; ray < rays; ++ray)
+        if (rise[static_cast<size_t>(ray)] >= 0 && (rise[static_cast<size_t>((ray + 1) % rays)] >= 0 ||
+                                                    rise[static_cast<size_t>((ray + rays - 1) % rays)] >= 0))
+            ++linked;
     rise.erase(std::remove(rise.begin(), rise.end(), -1.0), rise.end());
     *circle = c;
     if (rise.empty())
         return none;
     std::nth_element(rise.begin(), rise.begin() + rise.size() / 2, rise.end());
     return {static_cast<double>(rise.size()) / rays, rise[rise.size() / 2],
-            std::min(static_cast<double>(seen[0]) / std::max(1, side[0]), static_cast<double>(seen[1]) / std::max(1, side[1]))};
+            std::min(static_cast<double>(seen[0]) / std::max(1, side[0]), static_cast<double>(seen[1]) / std::max(1, side[1])),
+            static_cast<double>(linked) / static_cast<double>(rise.size())};
 }
 
 // Greys above this, over a grey lying around them, are a reflection's.
@@ -996,6 +1003,9 @@ struct AcceptanceRules {
     double outerSideSupport;    // ... and, around a black pupil (`blackScleraOverPupil`), is seen by
                                 // this share of the rays of each side: the look is made only around
                                 // a clearly seen pupil, and the lids may leave its iris a slit
+    double limbusLinked;        // share of the rays that see a limbus whose neighbour sees it too: a
+                                // limbus is an edge all along, the texture of skin gives edges here
+                                // and there, which a ring around a mole gathers from rays apart
     double limbusRiseOfStep;    // median limbus rise, as a share of the pupil's step
     double limbusRiseOfNoise;   // median limbus rise, in units of the spread of a rise
     double limbusWellSeen;      // a limbus seen by this share of all rays and of each side's ...
@@ -1063,6 +1073,7 @@ constexpr AcceptanceRules Accept{
     2.5,   // outerRiseOfNoise
     2.0,   // outerIrisOfPupil
     0.15,  // outerSideSupport
+    0.5,   // limbusLinked
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
     0.5,   // limbusWellSeen
@@ -1479,6 +1490,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         *lookBeyond = iris.r;
         return false;
     }
+    if (limbus.linked < Accept.limbusLinked)
+        return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
     // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.
     const bool crossed = pupil.support < Accept.pupilSupport;

@@ -369,6 +369,11 @@ constexpr ModelledEye ModelledEyes[] = {
     // its "limbus", rising by 0.16 of its step: taken for an eye while any limbus around a black pupil
     // could rise by 0.15 of it, its sclera only four times the mole's grey.
     {"black_mole_on_a_brow", ModelSkin, 34828, {}, false},
+    // Moles on a brow inside a "limbus" that no edge draws: the texture of the skin gives it edges on
+    // a fifth of the rays, here and there round it, most of them with no neighbour ray seeing it too.
+    // Taken for eyes while how the rays that see a limbus lie together went unasked.
+    {"mole_whose_ring_the_skin_gives_here_and_there", ModelSkin, 37645, {}, false},
+    {"mole_by_a_brow_whose_ring_few_neighbour_rays_see", ModelSkin, 12729, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
