@@ -1490,6 +1490,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
         *lookBeyond = iris.r;
         return false;
     }
+    // A limbus is an edge all along: the rays that see it lie together, not here and there round it.
     if (limbus.linked < Accept.limbusLinked)
         return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
