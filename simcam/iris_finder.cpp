@@ -807,20 +807,19 @@ FitQuality RefineCircle(const std::vector<EdgePoint>& points, int rays, double t
     for (const EdgePoint& e : points)
         if (e.ray >= 0 && e.ray < rays && std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r) <= tolerance)
             rise[static_cast<size_t>(e.ray)] = std::max(rise[static_cast<size_t>(e.ray)], e.strength);
-    int seen[2] = {0, 0}, side[2] = {0, 0};
+    // Whether a ray, counted round the circle, sees it.
+    auto sees = [&rise, rays](int ray) { return rise[static_cast<size_t>((ray + rays) % rays)] >= 0; };
+    int seen[2] = {0, 0}, side[2] = {0, 0}, linked = 0;
     for (int ray = 0; ray < rays; ++ray) {
+        if (sees(ray) && (sees(ray - 1) || sees(ray + 1)))
+            ++linked;
         const Direction d = RayDirection(ray, rays);
         if (std::fabs(d.dy) > SideSlope)
             continue;
         const int right = d.dx > 0 ? 1 : 0;
         ++side[right];
-        seen[right] += rise[static_cast<size_t>(ray)] >= 0 ? 1 : 0;
+        seen[right] += sees(ray) ? 1 : 0;
     }
-    int linked = 0;
-    for (int ray = 0; ray < rays; ++ray)
-        if (rise[static_cast<size_t>(ray)] >= 0 && (rise[static_cast<size_t>((ray + 1) % rays)] >= 0 ||
-                                                    rise[static_cast<size_t>((ray + rays - 1) % rays)] >= 0))
-            ++linked;
     rise.erase(std::remove(rise.begin(), rise.end(), -1.0), rise.end());
     *circle = c;
     if (rise.empty())
