@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1026,6 +1027,10 @@ struct AcceptanceRules {
     double scleraOverPupilFaint;  // ... needs a sclera this much brighter than the pupil: a dark patch
                                   // of skin or lashes with a faint ring of something lighter around
                                   // it is not an eye
+    double faintSidesStepOfRise;  // ... and, around a pupil not black (`blackScleraOverPupil`), an iris
+                                  // darker than what lies beyond it along the sides by this share of
+                                  // the limbus rise (`SidesStep`): the skin around a mole is as light
+                                  // within the ring as beyond it, whose edges its pores gave
     double eyeStepOfNoise;      // pupil step and limbus rise together (pupil to sclera), in units
                                 // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
@@ -1083,6 +1088,7 @@ constexpr AcceptanceRules Accept{
     1.5,   // scleraOverPupil
     0.3,   // limbusFaint
     2.2,   // scleraOverPupilFaint
+    0.25,  // faintSidesStepOfRise
     4.0,   // eyeStepOfNoise
     0.5,   // centreOffset
     4.0,   // centreSlack
@@ -1443,6 +1449,44 @@ double RingGrade(double r, double fullTo, double goneBy)
     return std::clamp((goneBy * SmallestIrisRadius - r) / ((goneBy - fullTo) * SmallestIrisRadius), 0.0, 1.0);
 }
 
+// Rays within 30 degrees of the horizontal: the middle of an eye's sides, which even heavy lids leave
+// open.
+constexpr double MiddleSlope = 0.5;
+
+// How much lighter the still is just outside a circle than just inside it, along its sides: for each
+// ray within `MiddleSlope` of the horizontal, the median grey from 1.07 to 1.2 radii less the median
+// from 0.8 to 0.93 (a reflection or a lash on a ray moves neither median far); for each side, the
+// median of its rays; the smaller of the two sides. A side with no ray inside the still is left out;
+// with neither side inside, nothing tells against the circle.
+double SidesStep(const Still& still, const Circle& c)
+{
+    std::vector<double> steps[2], inside, outside;
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    auto band = [&still, &c](Direction d, double from, double to, std::vector<double>& grey) {
+        grey.clear();
+        for (double t = from * c.r; t <= to * c.r; t += 1.0) {
+            double v = 0;
+            if (still.Sample(c.x + t * d.dx, c.y + t * d.dy, &v))
+                grey.push_back(v);
+        }
+        return grey.size() >= 4;
+    };
+    for (int ray = 0; ray < LimbusRays; ++ray) {
+        const Direction d = RayDirection(ray, LimbusRays);
+        if (std::fabs(d.dy) > MiddleSlope || !band(d, 0.8, 0.93, inside) || !band(d, 1.07, 1.2, outside))
+            continue;
+        steps[d.dx > 0 ? 1 : 0].push_back(median(outside) - median(inside));
+    }
+    double weaker = std::numeric_limits<double>::infinity();
+    for (std::vector<double>& side : steps)
+        if (!side.empty())
+            weaker = std::min(weaker, median(side));
+    return weaker;
+}
+
 // The limbus beyond `beyond` px from a pupil, and whether the two look like an eye. A limbus refused
 // because too few rays of a side see it, or too few of all for a ring so small, may be a ring inside
 // the real one: it leaves its radius in `lookBeyond` (0 otherwise).
@@ -1520,6 +1564,11 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const double scleraOverPupil =
         limbus.support < Accept.limbusFaint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil;
     if (sclera < scleraOverPupil * pupil.dark)
+        return false;
+    // A faint limbus around a pupil not black is taken for one only where the iris inside it is darker
+    // than what lies beyond it, along the middle of its sides.
+    if (limbus.support < Accept.limbusFaint && !black &&
+        SidesStep(still, iris) < Accept.faintSidesStepOfRise * limbus.rise)
         return false;
     if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
         return false;

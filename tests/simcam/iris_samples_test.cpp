@@ -374,6 +374,11 @@ constexpr ModelledEye ModelledEyes[] = {
     // Taken for eyes while how the rays that see a limbus lie together went unasked.
     {"mole_whose_ring_the_skin_gives_here_and_there", ModelSkin, 37645, {}, false},
     {"mole_by_a_brow_whose_ring_few_neighbour_rays_see", ModelSkin, 12729, {}, false},
+    // Two overlapping moles, the one taken for a pupil, with a faint "limbus" of 103 px around them
+    // seen by a fifth of the rays, its sclera 2.3 times the mole's grey: along the sides the skin
+    // within that ring is as light as beyond it. Taken for an eye while a faint limbus around a pupil
+    // not black asked nothing of what lies beyond it.
+    {"moles_whose_faint_ring_has_skin_on_both_sides", ModelSkin, 49768, {}, false},
 };
 
 void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
