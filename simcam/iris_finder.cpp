@@ -1030,7 +1030,7 @@ struct AcceptanceRules {
     double faintSidesStepOfRise;  // ... and, around a pupil not black (`blackScleraOverPupil`), an iris
                                   // darker than what lies beyond it along the sides by this share of
                                   // the limbus rise (`SidesStep`): the skin around a mole is as light
-                                  // within the ring as beyond it, whose edges its pores gave
+                                  // within a faint ring (whose edges its pores gave) as beyond it
     double eyeStepOfNoise;      // pupil step and limbus rise together (pupil to sclera), in units
                                 // of the still's noise
     double centreOffset;        // limbus centre from the pupil's, in pupil radii, plus `centreSlack` px
