@@ -1148,6 +1148,21 @@ void WidenForStep(double noise, double step, double radius, EdgeRule& rule)
     }
 }
 
+// Median grey along a ray from a circle's centre between two radii, one sample per pixel, greys above
+// `glare` left out; -1 for fewer than `least` samples (the ray leaves the still, or glare covers it).
+double RayMedian(const Still& still, const Circle& c, Direction d, double from, double to, double glare,
+                 size_t least, std::vector<double>& values)
+{
+    if (!(to >= from))
+        return -1.0;
+    RayProfile(still, c.x, c.y, d, from, static_cast<int>(to - from) + 1, 0, values);
+    values.erase(std::remove_if(values.begin(), values.end(), [glare](double v) { return v > glare; }), values.end());
+    if (values.size() < least)
+        return -1.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // Grey levels of a pupil under a glasses reflection. Such a reflection is a broad band of light over
 // pupil and iris alike, which may leave the pupil's median grey above the iris's; but the veil changes
 // little across the rim, so the grey still rises there on most rays. Each ray gives the median grey
@@ -1167,20 +1182,8 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
     for (int ray = 0; ray < VeilRays; ++ray) {
         const Direction d = DirectionsOf<VeilRays>()[ray];
         const double dx = d.dx, dy = d.dy;
-        // Median grey of the ray between two radii, glare left out; -1 for fewer than 3 samples.
-        auto median = [&](double from, double to) {
-            if (!(to >= from))
-                return -1.0;
-            RayProfile(still, c.x, c.y, d, from, static_cast<int>(to - from) + 1, 0, values);
-            values.erase(std::remove_if(values.begin(), values.end(), [glare](double v) { return v > glare; }),
-                         values.end());
-            if (values.size() < 3)
-                return -1.0;
-            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-            return values[values.size() / 2];
-        };
-        const double in = median(std::max(1.0, RimInside * c.r), c.r - 2.0);
-        const double out = median(c.r + 2.0, 1.3 * c.r + 4.0);
+        const double in = RayMedian(still, c, d, std::max(1.0, RimInside * c.r), c.r - 2.0, glare, 3, values);
+        const double out = RayMedian(still, c, d, c.r + 2.0, 1.3 * c.r + 4.0, glare, 3, values);
         if (in < 0 || out < 0)
             continue;
         inside.push_back(in);
@@ -1460,30 +1463,23 @@ constexpr double MiddleSlope = 0.5;
 // with neither side inside, nothing tells against the circle.
 double SidesStep(const Still& still, const Circle& c)
 {
-    std::vector<double> steps[2], inside, outside;
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    auto band = [&still, &c](Direction d, double from, double to, std::vector<double>& grey) {
-        grey.clear();
-        for (double t = from * c.r; t <= to * c.r; t += 1.0) {
-            double v = 0;
-            if (still.Sample(c.x + t * d.dx, c.y + t * d.dy, &v))
-                grey.push_back(v);
-        }
-        return grey.size() >= 4;
-    };
+    std::vector<double> steps[2], values;
     for (int ray = 0; ray < LimbusRays; ++ray) {
         const Direction d = RayDirection(ray, LimbusRays);
-        if (std::fabs(d.dy) > MiddleSlope || !band(d, 0.8, 0.93, inside) || !band(d, 1.07, 1.2, outside))
+        if (std::fabs(d.dy) > MiddleSlope)
             continue;
-        steps[d.dx > 0 ? 1 : 0].push_back(median(outside) - median(inside));
+        const double in = RayMedian(still, c, d, 0.8 * c.r, 0.93 * c.r, 255.0, 4, values);
+        const double out = RayMedian(still, c, d, 1.07 * c.r, 1.2 * c.r, 255.0, 4, values);
+        if (in >= 0 && out >= 0)
+            steps[d.dx > 0 ? 1 : 0].push_back(out - in);
     }
     double weaker = std::numeric_limits<double>::infinity();
-    for (std::vector<double>& side : steps)
-        if (!side.empty())
-            weaker = std::min(weaker, median(side));
+    for (std::vector<double>& side : steps) {
+        if (side.empty())
+            continue;
+        std::nth_element(side.begin(), side.begin() + side.size() / 2, side.end());
+        weaker = std::min(weaker, side[side.size() / 2]);
+    }
     return weaker;
 }
 
@@ -1561,13 +1557,12 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
     const bool doubtful = crossed || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
-    const double scleraOverPupil =
-        limbus.support < Accept.limbusFaint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil;
-    if (sclera < scleraOverPupil * pupil.dark)
+    const bool faint = limbus.support < Accept.limbusFaint;
+    if (sclera < (faint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil) * pupil.dark)
         return false;
     // A faint limbus around a pupil not black is taken for one only where the iris inside it is darker
     // than what lies beyond it, along the middle of its sides.
-    if (limbus.support < Accept.limbusFaint && !black &&
+    if (faint && !black &&
         SidesStep(still, iris) < Accept.faintSidesStepOfRise * limbus.rise)
         return false;
     if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
