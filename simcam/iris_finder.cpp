@@ -1014,6 +1014,11 @@ struct AcceptanceRules {
     double limbusPartSeen;      // around a pupil seen as `clearPupilSupport` asks, a limbus seen by
                                 // more than this share (and less than `limbusWellSeen`) by a share
                                 // between the two, the better seen the lower
+    double crossedSideSupport;  // a pupil whose rim fewer rays see than `pupilSupport` asks, with a
+                                // limbus not well seen, is taken where that limbus is seen by this
+                                // share of each side's rays ...
+    double crossedRiseOfNoise;  // ... and rises by this many times the noise: a band of light from
+                                // glasses over part of the pupil hides its rim, not the limbus
     double blackRiseOfStep;     // around a clearly seen black pupil (`blackScleraOverPupil`), at most
                                 // this share, however few rays see the limbus: a black pupil's step
                                 // is large against any iris, and a light iris between heavy lids
@@ -1083,6 +1088,8 @@ constexpr AcceptanceRules Accept{
     0.5,   // limbusWellSeen
     0.1,   // limbusRiseOfStepWellSeen
     1.0 / 3,  // limbusPartSeen
+    0.3,   // crossedSideSupport
+    8.0,   // crossedRiseOfNoise
     0.15,  // blackRiseOfStep
     6.0,   // blackRiseScleraOverPupil
     1.5,   // scleraOverPupil
@@ -1533,9 +1540,12 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (limbus.linked < Accept.limbusLinked)
         return false;
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
-    // Lashes crossing a pupil hide its rim from many rays; a limbus seen all round vouches for it.
+    // Lashes or a band of light crossing a pupil hide its rim from many rays; a limbus seen all round
+    // vouches for it, and so does one seen on both sides that rises far above the noise.
     const bool crossed = pupil.support < Accept.pupilSupport;
-    if (crossed && !wellSeen)
+    const bool plain = limbus.weaker >= Accept.crossedSideSupport &&
+                       limbus.rise >= Accept.crossedRiseOfNoise * NoiseFloor(noise);
+    if (crossed && !wellSeen && !plain)
         return false;
     // Around a clearly seen pupil, the share of the pupil's step that the limbus must rise by falls
     // from `limbusRiseOfStep` to `limbusRiseOfStepWellSeen` as the limbus is seen by more of the rays

@@ -298,6 +298,10 @@ constexpr ModelledEye ModelledEyes[] = {
     // a fifth of the pupil's step and seen by fewer than a third of a side's rays: refused while every
     // such limbus had to rise by a fifth of the step.
     {"black_pupil_whose_light_iris_rises_little", ModelHeavyLids, 3729, {1.5, 1.5, 1.5, 1.5}, true},
+    // A band of light from glasses over the upper part of the pupil hides its rim from nearly two
+    // thirds of its rays; the limbus, seen by nearly a third of all rays and of each side's nearly
+    // half, rises by 18 times the noise. Refused while a pupil so crossed asked a limbus seen all round.
+    {"pupil_under_a_band_of_light_with_a_plain_limbus", ModelHeavyLids, 810, {2.0, 2.0, 2.0, 2.0}, true},
     // Once taken for eyes while the finder was reworked: a mole by a brow, a dark patch beside the
     // tiny eye of a far subject.
     {"skin_with_moles", ModelSkin, 5, {}, false},
