@@ -1,6 +1,8 @@
-// Benchmark of the iris finder on two sets of stills of 1280 x 960 with known pupil and iris: the
-// eye model's (simcam/eye_model.cpp, made apart from the painter; by default its held-out part, on
-// which the finder was never tuned) and the eye painter's evaluation set (simcam/eye_samples.cpp).
+// Benchmark of the iris finder on three sets of stills of 1280 x 960 with known pupil and iris: the
+// third source's (bench/eye_third.cpp, made apart from the other two; by default its held-out part)
+// and the eye model's (simcam/eye_model.cpp, made apart from the painter; by default its held-out
+// part), on neither of which the finder was tuned, and the eye painter's evaluation set
+// (simcam/eye_samples.cpp).
 // Every still goes through DuoGetIrisImage of DUOCAPI.dll as the program calls it, and the answers are
 // compared with the truth. Prints one Markdown table per set, the held-out set first: per condition
 // the share of stills answered as they should be, the median and 95th percentile of the errors of
@@ -8,11 +10,13 @@
 // thread, the fastest of five calls (the answers must agree), so that other work on the machine
 // counts as little as it can.
 //
-//   iris_benchmark [--count N] [--first I] [--model-first M]
+//   iris_benchmark [--count N] [--first I] [--model-first M] [--third-first T]
 //     N stills per condition of each set (default 100); the painter's stills I .. I + N - 1 (default
-//     0) and the eye model's stills M .. M + N - 1 (default: the first held-out number).
+//     0), the eye model's stills M .. M + N - 1 and the third source's T .. T + N - 1 (default: the
+//     first held-out number of each).
 //
-// Exit status 0 when every target is met, 1 otherwise. On the eye model's set: at least 97 % of the
+// Exit status 0 when every target is met, 1 otherwise. On the third source's and on the eye model's
+// sets: at least 97 % of the
 // eyes found in every condition with an eye, median errors at most 1 px on clean stills and 2 px
 // elsewhere, 95th percentile of the iris centre error at most 4 px under heavy lids, no still without
 // an eye accepted, 95th percentile of the time under 50 ms. On the painter's set: median errors at
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "camera/duocapi.h"
+#include "bench/eye_third.h"
 #include "simcam/eye_model.h"
 #include "simcam/eye_painter.h"
 #include "simcam/iris_finder.h"
@@ -72,6 +77,13 @@ void Make(ModelCondition condition, int number, Still* still)
 {
     ModelStill s;
     MakeModelStill(condition, number, &s);
+    *still = {s.width, s.height, std::move(s.pixels), s.eye, s.pupilX, s.pupilY, s.pupilRadius, s.irisX, s.irisY, s.irisRadius};
+}
+
+void Make(ThirdCondition condition, int number, Still* still)
+{
+    ThirdStill s;
+    MakeThirdStill(condition, number, &s);
     *still = {s.width, s.height, std::move(s.pixels), s.eye, s.pupilX, s.pupilY, s.pupilRadius, s.irisX, s.irisY, s.irisRadius};
 }
 
@@ -258,9 +270,13 @@ bool RunSet(const char* title, const std::vector<Condition>& conditions, int fir
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-// Targets on the eye model's stills; true when all are met.
+// Targets on the eye model's stills, or the third source's (whose conditions are the model's, in its
+// order); true when all are met.
 bool ModelTargets(const std::vector<Condition>& conditions, const SetResult& set)
 {
+    static_assert(int(ThirdClean) == int(ModelClean) && int(ThirdHeavyLids) == int(ModelHeavyLids) &&
+                      int(ThirdConditionCount) == int(ModelConditionCount),
+                  "the third source's conditions are the eye model's");
     bool met = true;
     printf("Targets:\n\n");
     for (size_t c = 0; c < conditions.size(); ++c) {
@@ -311,6 +327,7 @@ int main(int argc, char** argv)
     int count = 100;
     int first = 0;
     int modelFirst = ModelHeldOutFirst;
+    int thirdFirst = ThirdHeldOutFirst;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
             count = atoi(argv[++i]);
@@ -318,12 +335,15 @@ int main(int argc, char** argv)
             first = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--model-first") == 0 && i + 1 < argc) {
             modelFirst = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--third-first") == 0 && i + 1 < argc) {
+            thirdFirst = atoi(argv[++i]);
         } else {
-            fprintf(stderr, "usage: iris_benchmark [--count N] [--first I] [--model-first M]\n");
+            fprintf(stderr, "usage: iris_benchmark [--count N] [--first I] [--model-first M] [--third-first T]\n");
             return 2;
         }
     }
-    if (count < 1 || count > 100000 || first < 0 || first > 100000000 || modelFirst < 0 || modelFirst > 100000000) {
+    if (count < 1 || count > 100000 || first < 0 || first > 100000000 || modelFirst < 0 || modelFirst > 100000000 ||
+        thirdFirst < 0 || thirdFirst > 100000000) {
         fprintf(stderr, "the count must be 1 .. 100000 and the first stills 0 .. 100000000\n");
         return 2;
     }
@@ -333,21 +353,31 @@ int main(int argc, char** argv)
     // The finder runs on this one thread, after the stills of a condition have been made on every
     // core. The thread is not tied to a core: on a busy machine it would then wait for that one.
 
+    const std::vector<Condition> third = ConditionsOf(ThirdConditions);
     const std::vector<Condition> model = ConditionsOf(ModelConditions);
     const std::vector<Condition> painter = ConditionsOf(EyeConditions);
-    const std::string modelTitle =
-        std::string("Eye model, ") + (modelFirst >= ModelHeldOutFirst ? "held-out part" : "tuning part");
-    SetResult modelResult, painterResult;
-    if (modelFirst < ModelHeldOutFirst && modelFirst + count > ModelHeldOutFirst) {
-        fprintf(stderr, "the eye model's stills %d .. %d would mix the tuning and the held-out part (from %d)\n",
-                modelFirst, modelFirst + count - 1, ModelHeldOutFirst);
+    auto titleOf = [](const char* set, int from, int heldOutFirst) {
+        return std::string(set) + (from >= heldOutFirst ? ", held-out part" : ", tuning part");
+    };
+    // A block of stills lies wholly in the tuning part or wholly in the held-out part.
+    auto mixes = [count](const char* set, int from, int heldOutFirst) {
+        if (from >= heldOutFirst || from + count <= heldOutFirst)
+            return false;
+        fprintf(stderr, "the %s stills %d .. %d would mix the tuning and the held-out part (from %d)\n", set, from,
+                from + count - 1, heldOutFirst);
+        return true;
+    };
+    if (mixes("third source's", thirdFirst, ThirdHeldOutFirst) || mixes("eye model's", modelFirst, ModelHeldOutFirst))
         return 2;
-    }
-    if (!RunSet(modelTitle.c_str(), model, modelFirst, count, modelResult))
+    SetResult thirdResult, modelResult, painterResult;
+    if (!RunSet(titleOf("Third source", thirdFirst, ThirdHeldOutFirst).c_str(), third, thirdFirst, count, thirdResult))
+        return 2;
+    const bool thirdMet = ModelTargets(third, thirdResult);
+    if (!RunSet(titleOf("Eye model", modelFirst, ModelHeldOutFirst).c_str(), model, modelFirst, count, modelResult))
         return 2;
     const bool modelMet = ModelTargets(model, modelResult);
     if (!RunSet("Eye painter's evaluation set", painter, first, count, painterResult))
         return 2;
     const bool painterMet = PainterTargets(painterResult);
-    return modelMet && painterMet ? 0 : 1;
+    return thirdMet && modelMet && painterMet ? 0 : 1;
 }

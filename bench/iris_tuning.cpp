@@ -1,11 +1,13 @@
-// The iris finder on the eye model's tuning part, still by still, built natively so that a change to
-// the finder can be weighed in minutes: one line per still with what the finder answered and its
-// errors against the truth, then a count per condition. Two runs, before and after a change, compare
-// with diff. Only numbers below ModelHeldOutFirst are made: the held-out part is for
-// bench/run_iris_benchmark.sh alone, which measures it as the program calls the library.
+// The iris finder on the tuning part of the eye model (or of the third source), still by still, built
+// natively so that a change to the finder can be weighed in minutes: one line per still with what the
+// finder answered and its errors against the truth, then a count per condition. Two runs, before and
+// after a change, compare with diff. Only numbers below ModelHeldOutFirst (ThirdHeldOutFirst) are
+// made: the held-out parts are for bench/run_iris_benchmark.sh alone, which measures them as the
+// program calls the library.
 //
-//   iris_tuning [--first N] [--count N] [--condition NAME]...
-//     stills N .. N + count - 1 of each condition (default 0 and 200), or of the named ones only.
+//   iris_tuning [--third] [--first N] [--count N] [--condition NAME]...
+//     stills N .. N + count - 1 of each condition (default 0 and 200), or of the named ones only; of
+//     the third source with --third (its conditions are named as the eye model's).
 //
 // Per still: condition, number, "found" or "refused", "right" or "WRONG" (an eye found, an eye-free
 // still refused), then for a found eye the errors of the pupil centre, pupil radius, iris centre and
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/eye_third.h"
 #include "simcam/eye_model.h"
 #include "simcam/iris_finder.h"
 
@@ -31,10 +34,18 @@ struct Job {
     bool right = false;
 };
 
+bool Third = false;
+
 void Run(Job* job)
 {
     ModelStill s;
-    MakeModelStill(job->condition, job->number, &s);
+    if (Third) {
+        ThirdStill t;
+        MakeThirdStill(static_cast<ThirdCondition>(job->condition), job->number, &t);
+        s = {t.width, t.height, std::move(t.pixels), t.eye, t.pupilX, t.pupilY, t.pupilRadius, t.irisX, t.irisY, t.irisRadius};
+    } else {
+        MakeModelStill(job->condition, job->number, &s);
+    }
     const std::vector<uint8_t> bits = BottomUpRows(s.pixels, s.width, s.height);
     IrisFinding f{};
     const bool found = FindIris(bits.data(), s.width, s.height, &f);
@@ -56,7 +67,9 @@ int main(int argc, char** argv)
     int first = 0, count = 200;
     std::vector<ModelCondition> conditions;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
+        if (strcmp(argv[i], "--third") == 0) {
+            Third = true;
+        } else if (strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
             first = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
             count = atoi(argv[++i]);
@@ -70,12 +83,14 @@ int main(int argc, char** argv)
             }
             conditions.push_back(row->condition);
         } else {
-            fprintf(stderr, "usage: iris_tuning [--first N] [--count N] [--condition NAME]...\n");
+            fprintf(stderr, "usage: iris_tuning [--third] [--first N] [--count N] [--condition NAME]...\n");
             return 2;
         }
     }
-    if (first < 0 || count < 1 || first > ModelHeldOutFirst - count) {
-        fprintf(stderr, "the stills must lie in the tuning part, 0 .. %d\n", ModelHeldOutFirst - 1);
+    static_assert(int(ThirdConditionCount) == int(ModelConditionCount), "the third source's conditions are the eye model's");
+    const int heldOutFirst = Third ? ThirdHeldOutFirst : ModelHeldOutFirst;
+    if (first < 0 || count < 1 || first > heldOutFirst - count) {
+        fprintf(stderr, "the stills must lie in the tuning part, 0 .. %d\n", heldOutFirst - 1);
         return 2;
     }
     if (conditions.empty())

@@ -14,5 +14,5 @@ out=$OCUVANT_BUILD_ROOT/native
 mkdir -p "$out"
 ocu_log "building $out/iris_tuning"
 clang++ -std=c++17 -O2 -pthread -I"$OCUVANT_ROOT" -o "$out/iris_tuning" "$bench_dir/iris_tuning.cpp" \
-    "$OCUVANT_ROOT/simcam/eye_model.cpp" "$OCUVANT_ROOT/simcam/iris_finder.cpp"
+    "$OCUVANT_ROOT/simcam/eye_model.cpp" "$OCUVANT_ROOT/simcam/iris_finder.cpp" "$bench_dir/eye_third.cpp"
 "$out/iris_tuning" "$@"
