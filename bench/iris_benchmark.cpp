@@ -4,7 +4,7 @@
 // part), on neither of which the finder was tuned, and the eye painter's evaluation set
 // (simcam/eye_samples.cpp).
 // Every still goes through DuoGetIrisImage of DUOCAPI.dll as the program calls it, and the answers are
-// compared with the truth. Prints one Markdown table per set, the held-out set first: per condition
+// compared with the truth. Prints one Markdown table per set, the third source's first: per condition
 // the share of stills answered as they should be, the median and 95th percentile of the errors of
 // both centres and radii (in whole pixels, as the program gets them), and the time per still on one
 // thread, the fastest of five calls (the answers must agree), so that other work on the machine
@@ -16,12 +16,11 @@
 //     first held-out number of each).
 //
 // Exit status 0 when every target is met, 1 otherwise. On the third source's and on the eye model's
-// sets: at least 97 % of the
-// eyes found in every condition with an eye, median errors at most 1 px on clean stills and 2 px
-// elsewhere, 95th percentile of the iris centre error at most 4 px under heavy lids, no still without
-// an eye accepted, 95th percentile of the time under 50 ms. On the painter's set: median errors at
-// most 1 px on clean stills and 2 px on the hardest, no still without an eye accepted, every still
-// under 50 ms. On both: the same answer on every call.
+// sets: at least 97 % of the eyes found in every condition with an eye, median errors at most 1 px on
+// clean stills and 2 px elsewhere, 95th percentile of the iris centre error at most 4 px under heavy
+// lids, no still without an eye accepted, 95th percentile of the time under 50 ms. On the painter's
+// set: median errors at most 1 px on clean stills and 2 px on the hardest, no still without an eye
+// accepted, every still under 50 ms. On every set: the same answer on every call.
 #include <windows.h>
 
 #include <algorithm>
