@@ -13,17 +13,14 @@
 // "WRONG", and for a found eye its errors of the pupil centre and radius and the iris centre and
 // radius in pixels.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench/eye_third.h"
-#include "simcam/eye_model.h"
+#include "bench/tuning_stills.h"
 #include "simcam/iris_finder.h"
 
 bool FindIrisBefore(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding);
@@ -58,13 +55,7 @@ std::string Answer(Finder find, const ModelStill& s, const std::vector<uint8_t>&
 void Run(Job* job)
 {
     ModelStill s;
-    if (Third) {
-        ThirdStill t;
-        MakeThirdStill(static_cast<ThirdCondition>(job->condition), job->number, &t);
-        s = {t.width, t.height, std::move(t.pixels), t.eye, t.pupilX, t.pupilY, t.pupilRadius, t.irisX, t.irisY, t.irisRadius};
-    } else {
-        MakeModelStill(job->condition, job->number, &s);
-    }
+    MakeTuningStill(Third, job->condition, job->number, &s);
     const std::vector<uint8_t> bits = BottomUpRows(s.pixels, s.width, s.height);
     job->before = Answer(FindIrisBefore, s, bits, &job->rightBefore);
     job->after = Answer(FindIris, s, bits, &job->rightAfter);
@@ -87,21 +78,18 @@ int main(int argc, char** argv)
         } else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
             count = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--condition") == 0 && i + 1 < argc) {
-            const char* name = argv[++i];
-            const auto row = std::find_if(std::begin(ModelConditions), std::end(ModelConditions),
-                                          [name](const ModelConditionRow& r) { return strcmp(r.name, name) == 0; });
-            if (row == std::end(ModelConditions)) {
-                fprintf(stderr, "no condition %s\n", name);
+            ModelCondition condition;
+            if (!ConditionNamed(argv[++i], &condition)) {
+                fprintf(stderr, "no condition %s\n", argv[i]);
                 return 2;
             }
-            conditions.push_back(row->condition);
+            conditions.push_back(condition);
         } else {
             fprintf(stderr, "usage: iris_pair [--third] [--held-out] [--first N] [--count N] [--condition NAME]...\n");
             return 2;
         }
     }
-    static_assert(int(ThirdConditionCount) == int(ModelConditionCount), "the third source's conditions are the eye model's");
-    const int heldOutFirst = Third ? ThirdHeldOutFirst : ModelHeldOutFirst;
+    const int heldOutFirst = HeldOutFirstOf(Third);
     if (first < 0 || count < 1 || count > 1000000 || first > 100000000 - count ||
         (!heldOut && first > heldOutFirst - count) || (heldOut && first < heldOutFirst)) {
         fprintf(stderr, "the stills must lie in the %s part (numbers %s %d)\n", heldOut ? "held-out" : "tuning",
@@ -116,15 +104,7 @@ int main(int argc, char** argv)
     for (ModelCondition c : conditions)
         for (int n = first; n < first + count; ++n)
             jobs.push_back({c, n, {}, {}});
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (unsigned t = 0, threads = std::max(1u, std::thread::hardware_concurrency()); t < threads; ++t)
-        workers.emplace_back([&jobs, &next] {
-            for (size_t k; (k = next++) < jobs.size();)
-                Run(&jobs[k]);
-        });
-    for (std::thread& w : workers)
-        w.join();
+    RunOnEveryCore(jobs, Run);
 
     for (const Job& job : jobs)
         if (job.before != job.after)

@@ -18,11 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench/eye_third.h"
-#include "simcam/eye_model.h"
+#include "bench/tuning_stills.h"
 #include "simcam/iris_finder.h"
 
 namespace {
@@ -39,13 +37,7 @@ bool Third = false;
 void Run(Job* job)
 {
     ModelStill s;
-    if (Third) {
-        ThirdStill t;
-        MakeThirdStill(static_cast<ThirdCondition>(job->condition), job->number, &t);
-        s = {t.width, t.height, std::move(t.pixels), t.eye, t.pupilX, t.pupilY, t.pupilRadius, t.irisX, t.irisY, t.irisRadius};
-    } else {
-        MakeModelStill(job->condition, job->number, &s);
-    }
+    MakeTuningStill(Third, job->condition, job->number, &s);
     const std::vector<uint8_t> bits = BottomUpRows(s.pixels, s.width, s.height);
     IrisFinding f{};
     const bool found = FindIris(bits.data(), s.width, s.height, &f);
@@ -74,21 +66,18 @@ int main(int argc, char** argv)
         } else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
             count = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--condition") == 0 && i + 1 < argc) {
-            const char* name = argv[++i];
-            const auto row = std::find_if(std::begin(ModelConditions), std::end(ModelConditions),
-                                          [name](const ModelConditionRow& r) { return strcmp(r.name, name) == 0; });
-            if (row == std::end(ModelConditions)) {
-                fprintf(stderr, "no condition %s\n", name);
+            ModelCondition condition;
+            if (!ConditionNamed(argv[++i], &condition)) {
+                fprintf(stderr, "no condition %s\n", argv[i]);
                 return 2;
             }
-            conditions.push_back(row->condition);
+            conditions.push_back(condition);
         } else {
             fprintf(stderr, "usage: iris_tuning [--third] [--first N] [--count N] [--condition NAME]...\n");
             return 2;
         }
     }
-    static_assert(int(ThirdConditionCount) == int(ModelConditionCount), "the third source's conditions are the eye model's");
-    const int heldOutFirst = Third ? ThirdHeldOutFirst : ModelHeldOutFirst;
+    const int heldOutFirst = HeldOutFirstOf(Third);
     if (first < 0 || count < 1 || first > heldOutFirst - count) {
         fprintf(stderr, "the stills must lie in the tuning part, 0 .. %d\n", heldOutFirst - 1);
         return 2;
@@ -101,15 +90,7 @@ int main(int argc, char** argv)
     for (ModelCondition c : conditions)
         for (int n = first; n < first + count; ++n)
             jobs.push_back({c, n, {}});
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&jobs, t, threads] {
-            for (size_t k = t; k < jobs.size(); k += threads)
-                Run(&jobs[k]);
-        });
-    for (std::thread& w : workers)
-        w.join();
+    RunOnEveryCore(jobs, Run);
 
     for (const Job& job : jobs)
         printf("%s\n", job.line.c_str());
