@@ -1,15 +1,15 @@
 // Two iris finders on the same stills, built natively in one program, for weighing a change: every
 // still is made once and given to the finder before the change (FindIrisBefore, the finder of an
 // earlier commit that bench/run_iris_pair.sh builds under that name) and to the one in the working
-// tree (FindIris). Prints each still whose answers differ, then per condition how many each finder
-// got right.
+// tree (FindIris). Prints each still whose answers differ (every still with --all), then per
+// condition how many each finder got right.
 //
-//   iris_pair [--third] [--held-out] [--first N] [--count N] [--condition NAME]...
+//   iris_pair [--third] [--held-out] [--all] [--first N] [--count N] [--condition NAME]...
 //     stills N .. N + count - 1 of each condition (default 0 and 200) of the eye model, or of the
 //     third source with --third; numbers of the held-out part only with --held-out, for the one run
 //     that measures a change there.
 //
-// Per differing still: condition, number, then for each finder "found" or "refused", "right" or
+// Per still printed: condition, number, then for each finder "found" or "refused", "right" or
 // "WRONG", and for a found eye its errors of the pupil centre and radius and the iris centre and
 // radius in pixels.
 #include <algorithm>
@@ -66,13 +66,15 @@ void Run(Job* job)
 int main(int argc, char** argv)
 {
     int first = 0, count = 200;
-    bool heldOut = false;
+    bool heldOut = false, all = false;
     std::vector<ModelCondition> conditions;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--third") == 0) {
             Third = true;
         } else if (strcmp(argv[i], "--held-out") == 0) {
             heldOut = true;
+        } else if (strcmp(argv[i], "--all") == 0) {
+            all = true;
         } else if (strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
             first = atoi(argv[++i]);
         } else if (strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
@@ -85,7 +87,8 @@ int main(int argc, char** argv)
             }
             conditions.push_back(condition);
         } else {
-            fprintf(stderr, "usage: iris_pair [--third] [--held-out] [--first N] [--count N] [--condition NAME]...\n");
+            fprintf(stderr,
+                    "usage: iris_pair [--third] [--held-out] [--all] [--first N] [--count N] [--condition NAME]...\n");
             return 2;
         }
     }
@@ -107,7 +110,7 @@ int main(int argc, char** argv)
     RunOnEveryCore(jobs, Run);
 
     for (const Job& job : jobs)
-        if (job.before != job.after)
+        if (all || job.before != job.after)
             printf("%s %d before %s after %s\n", ModelConditions[job.condition].name, job.number, job.before.c_str(),
                    job.after.c_str());
     printf("\n");

@@ -882,6 +882,8 @@ struct PupilFit {
     double dark;      // grey inside
     double light;     // grey of the iris just outside
     bool faint;       // the rim showed only with the levels of a step a third as high
+    bool beyondLid = false;  // found beyond the edge of a lid across it (RimBeyondLid): its rim is
+                             // seen where the lid leaves it, by fewer rays than a pupil's must be
 };
 
 // The grey along the rays of one cast from a centre, kept so that a second look along the same rays
@@ -1542,7 +1544,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const bool wellSeen = limbus.support >= Accept.limbusWellSeen && limbus.weaker >= Accept.limbusWellSeen;
     // Lashes or a band of light crossing a pupil hide its rim from many rays; a limbus seen all round
     // vouches for it, and so does one seen on both sides that rises far above the noise.
-    const bool crossed = pupil.support < Accept.pupilSupport;
+    const bool crossed = pupil.support < Accept.pupilSupport && !pupil.beyondLid;
     const bool plain = limbus.weaker >= Accept.crossedSideSupport &&
                        limbus.rise >= Accept.crossedRiseOfNoise * NoiseFloor(noise);
     if (crossed && !wellSeen && !plain)
@@ -1566,7 +1568,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
-    const bool doubtful = crossed || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
+    const bool doubtful =
+        crossed || pupil.beyondLid || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
     const bool faint = limbus.support < Accept.limbusFaint;
     if (sclera < (faint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil) * pupil.dark)
         return false;
@@ -1602,7 +1605,8 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
 bool JudgeEye(const Still& still, const PupilFit& pupil, double noise, Eye* eye)
 {
     const Circle& p = pupil.circle;
-    if (pupil.support < Accept.crossedPupilSupport || p.r < SmallestPupilRadius || p.r > LargestPupilRadius)
+    if ((pupil.support < Accept.crossedPupilSupport && !pupil.beyondLid) || p.r < SmallestPupilRadius ||
+        p.r > LargestPupilRadius)
         return false;
     double lookBeyond = 0;
     if (JudgeLimbus(still, pupil, noise, 0, eye, &lookBeyond))
@@ -1695,6 +1699,99 @@ bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFi
     return LightShare(still, c, 0.85, fit->dark + 0.5 * step, GlareOver(fit->light)) >= Accept.grownPupilVeiled;
 }
 
+// A lid's edge straight across a pupil leaves of it the part on the far side of the edge, and the
+// circle fitted to that part is inscribed in it: rim and lid edge together, seen by few of its rays.
+// Two lids across it leave a band, whose circle touches both edges. The pupil's own rim is the arc
+// that the part shows away from the lids. Each case is tried: the upper lid, the lower lid, or both.
+// The rises along rays from the part's centre that lie in the part vote for a wider circle, centred
+// toward the lid; it is taken where, from its own centre, most of its rays whose rim lies in the part
+// see it, the part inside it is dark all over and its inside beyond the lid's edge light (the lid).
+// Its levels are the part's. Each circle taken is handed on, to be judged with its limbus.
+constexpr double BeyondLidSeen = 0.8;
+template <typename Take>
+void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take take)
+{
+    const Circle& c = part.circle;
+    const double step = part.light - part.dark;
+    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, part.dark + 0.5 * step, part.dark + 0.5 * step,
+                  GlareOver(part.light), 2, true};
+    WidenForStep(noise, step, c.r, rule);
+    rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
+    const double reach = std::min(LargestPupilRadius * 1.2, 2.5 * c.r + 6.0);
+    std::vector<EdgePoint> points, inPart, traced;
+    RayBundle rays, own;
+    PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), reach, rule, points, rays);
+    CapWeights(points, 2.0);
+    const double level = part.dark + 0.5 * step, glare = GlareOver(part.light);
+    // `lid`: the upper lid (-1), the lower (+1) or both (0). How far a point lies from the part's
+    // centre toward the lid's edge, in radii of the part: 1 at the edge.
+    for (const int lid : {-1, 1, 0}) {
+        auto toward = [&c, lid](double y) { return (lid == 0 ? std::fabs(y - c.y) : lid * (y - c.y)) / c.r; };
+        inPart.clear();
+        for (const EdgePoint& e : points)
+            if (toward(e.y) <= 0.8)
+                inPart.push_back(e);
+        Circle r{};
+        if (!VoteCircle(inPart, c.x, c.y + lid * 0.6 * c.r, lid == 0 ? 0.5 * c.r : 0.7 * c.r, 1.15 * c.r, reach, &r) ||
+            RefineCircle(inPart, PupilRays, std::max(1.5, 0.04 * r.r), &r).support <= 0 ||
+            (lid != 0 && lid * (r.y - c.y) < 0.2 * c.r) || std::hypot(r.x - c.x, r.y - c.y) + c.r > r.r + 2.0 ||
+            r.r > LargestPupilRadius)
+            continue;
+        // From its own centre: its rays whose rim lies in the part must see it.
+        PupilEdges(still, r.x, r.y, std::max(1.0, 0.5 * r.r - 2.0), 1.5 * r.r + 6.0, rule, traced, own);
+        const double tolerance = std::max(1.5, 0.04 * r.r);
+        // Settled on the rim its own rays see in the part.
+        inPart.clear();
+        for (const EdgePoint& e : traced)
+            if (toward(e.y) <= 0.8)
+                inPart.push_back(e);
+        Circle settled = r;
+        if (RefineCircle(inPart, PupilRays, tolerance, &settled).support > 0 &&
+            std::hypot(settled.x - r.x, settled.y - r.y) < 0.2 * r.r && std::fabs(settled.r - r.r) < 0.2 * r.r)
+            r = settled;
+        std::vector<char> sees(PupilRays, 0);
+        for (const EdgePoint& e : traced)
+            if (std::fabs(std::hypot(e.x - r.x, e.y - r.y) - r.r) <= tolerance)
+                sees[static_cast<size_t>(e.ray)] = 1;
+        int expected = 0, seen = 0;
+        for (int ray = 0; ray < PupilRays; ++ray)
+            if (toward(r.y + r.r * DirectionsOf<PupilRays>()[ray].dy) <= 0.8) {
+                ++expected;
+                seen += sees[static_cast<size_t>(ray)];
+            }
+        const double share = static_cast<double>(seen) / std::max(1, expected);
+        if (expected < PupilRays / 5 || share < BeyondLidSeen)
+            continue;
+        // The part dark all over, beyond the lid's edge light.
+        int dark = 0, darkLight = 0, beyond = 0, beyondLight = 0;
+        for (int k = 0; k < 48; ++k) {
+            const double a = 2 * Pi * k / 48;
+            for (int s = 1; s < 12; ++s) {
+                const double rr = 0.85 * r.r * s / 12;
+                double v = 0;
+                const double y = r.y + rr * std::sin(a);
+                if (!still.Sample(r.x + rr * std::cos(a), y, &v))
+                    continue;
+                // A reflection is left out of the pupil; the lid may be as light.
+                if (toward(y) < 0.6 && v <= glare) {
+                    ++dark;
+                    darkLight += v > level ? 1 : 0;
+                } else if (toward(y) > 1.3) {
+                    ++beyond;
+                    beyondLight += v > level ? 1 : 0;
+                }
+            }
+        }
+        if (dark == 0 || beyond == 0 || darkLight > Accept.pupilLightShare * dark || 2 * beyondLight < beyond)
+            continue;
+        take(PupilFit{r, static_cast<double>(std::count(sees.begin(), sees.end(), 1)) / PupilRays, part.dark,
+                      part.light, part.faint, true});
+    }
+}
+
+// How far out from its centre a pupil held by an iris may reach, in radii of the iris.
+constexpr double HeldPupilInside = 0.9;
+
 }  // namespace
 
 bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* finding)
@@ -1716,14 +1813,18 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     // Circles fitted to a spot, or to a disc inside or beside one, that are wide enough to be an iris,
     // each once: the disc inside a spot no circle fits may lead to the iris's own rim.
     std::vector<Circle> wide;
-    // A pupil found inside a circle, well seen and near its middle, makes the circle an iris.
+    // A pupil found inside a circle, well seen and near its middle, makes the circle an iris. A disc
+    // that reaches the circle's rim is not such a pupil: it is the part of a pupil that a lid across
+    // it leaves, inscribed between the lid's edge and the rim.
     auto holdsPupil = [](const Circle& c, const PupilFit& within) {
+        const double offset = std::hypot(within.circle.x - c.x, within.circle.y - c.y);
         return within.support >= Accept.pupilSupport && within.circle.r < Accept.largestPupilShare * c.r &&
-               std::hypot(within.circle.x - c.x, within.circle.y - c.y) < 0.5 * c.r;
+               offset < 0.5 * c.r && offset + within.circle.r < HeldPupilInside * c.r;
     };
-    // Circles fitted to a spot that too few of their rays see to be a pupil's, each once: the part of a
-    // pupil that a band of light leaves dark may lead to its whole rim.
-    std::vector<Circle> parts;
+    // Pupils fitted to a spot that too few of their rays see to be a pupil's, each circle once: the
+    // part of a pupil that a band of light leaves dark may lead to its whole rim, and so may the part
+    // that a lid across it leaves.
+    std::vector<PupilFit> parts;
     auto addOnce = [](std::vector<Circle>& circles, const Circle& c) {
         if (std::none_of(circles.begin(), circles.end(), [&c](const Circle& w) { return Alike(w, c, 0.1); }))
             circles.push_back(c);
@@ -1734,8 +1835,10 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     auto tryEye = [&](const PupilFit& pupil) {
         if (pupil.support >= Accept.dwarfingSupport)
             discs.push_back(pupil);
-        if (pupil.support >= PartSupport && pupil.support < Accept.pupilSupport)
-            addOnce(parts, pupil.circle);
+        if (pupil.support >= PartSupport && pupil.support < Accept.pupilSupport &&
+            std::none_of(parts.begin(), parts.end(),
+                         [&pupil](const PupilFit& p) { return Alike(p.circle, pupil.circle, 0.1); }))
+            parts.push_back(pupil);
         Eye eye{};
         if (JudgeEye(still, pupil, noise, &eye))
             eyes.push_back(eye);
@@ -1853,8 +1956,15 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
     if (!seenClearly())
         for (size_t i = 0, n = parts.size(); i < n; ++i) {
             PupilFit rim{};
-            if (RimAroundPart(still, parts[i], noise, &rim))
+            if (RimAroundPart(still, parts[i].circle, noise, &rim))
                 tryEye(rim);
+        }
+    // Where none yet, each part (these looks' own too) may be what a lid across a pupil leaves of it.
+    // The part is copied: the eyes tried add parts of their own.
+    if (!seenClearly())
+        for (size_t i = 0, n = parts.size(); i < n; ++i) {
+            const PupilFit part = parts[i];
+            RimBeyondLid(still, part, noise, tryEye);
         }
     const Eye* best = seenBest();
     if (!best)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "bench/eye_third.h"
 #include "simcam/eye_model.h"
 #include "simcam/eye_painter.h"
 #include "simcam/iris_finder.h"
@@ -419,6 +420,52 @@ TEST_P(ModelStills, AreFoundOrRefusedAsTheyShould)
 
 INSTANTIATE_TEST_SUITE_P(Picked, ModelStills, ::testing::ValuesIn(ModelledEyes),
                          [](const ::testing::TestParamInfo<ModelledEye>& info) { return std::string(info.param.name); });
+
+// Stills of the benchmark's third source of eyes (another eye and camera than the eye model's), from
+// its tuning part: the hardest kinds it showed the finder.
+struct ThirdEye {
+    const char* name;
+    ThirdCondition condition;
+    int number;
+    Tolerance tolerance;
+};
+
+constexpr ThirdEye ThirdEyes[] = {
+    // Lids straight across the pupil, the upper one through its middle over a light iris, or both
+    // leaving a band of it in a dark iris: the circle fitted to the dark part was inscribed in it, rim
+    // and lid edge together, seen by few of its rays, and refused. Where that circle was seen by 45 %
+    // of its rays (the first), it made the whole pupil's circle an iris holding a pupil. The second
+    // band's limbus, seen by 28 % of each side's rays, was refused as well while a pupil whose lids
+    // hide most of its rim counted as one that lashes cross.
+    {"pupil_cut_through_its_middle_by_the_upper_lid", ThirdHeavyLids, 56, {2.0, 1.5, 2.0, 2.0}},
+    {"pupil_cut_by_both_lids_in_a_dark_iris", ThirdHeavyLids, 66, {1.5, 1.5, 2.5, 1.5}},
+    {"pupil_cut_by_both_lids_with_a_limbus_half_hidden", ThirdHeavyLids, 161, {1.5, 1.5, 1.5, 1.5}},
+};
+
+void PrintTo(const ThirdEye& c, std::ostream* out) { *out << c.name; }
+
+class ThirdStills : public ::testing::TestWithParam<ThirdEye> {};
+
+TEST_P(ThirdStills, AreFoundWhereTheyWereDrawn)
+{
+    const ThirdEye& c = GetParam();
+    ASSERT_LT(c.number, ThirdHeldOutFirst) << "tests take their stills from the tuning part";
+    ThirdStill still;
+    MakeThirdStill(c.condition, c.number, &still);
+    ASSERT_TRUE(still.eye);
+    EyeTruth truth;
+    truth.eye = true;
+    truth.pupilX = still.pupilX;
+    truth.pupilY = still.pupilY;
+    truth.pupilRadius = still.pupilRadius;
+    truth.irisX = still.irisX;
+    truth.irisY = still.irisY;
+    truth.irisRadius = still.irisRadius;
+    ExpectEyeFound(still.pixels, still.width, still.height, truth, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picked, ThirdStills, ::testing::ValuesIn(ThirdEyes),
+                         [](const ::testing::TestParamInfo<ThirdEye>& info) { return std::string(info.param.name); });
 
 // Crossing lashes at the lid margin beside an eye the finder does not make out (a pupil of two thirds
 // of a dark iris), which passed for a pupil under a band of light while any spot not dark all over
