@@ -440,6 +440,11 @@ constexpr ThirdEye ThirdEyes[] = {
     {"pupil_cut_through_its_middle_by_the_upper_lid", ThirdHeavyLids, 56, {2.0, 1.5, 2.0, 2.0}},
     {"pupil_cut_by_both_lids_in_a_dark_iris", ThirdHeavyLids, 66, {1.5, 1.5, 2.5, 1.5}},
     {"pupil_cut_by_both_lids_with_a_limbus_half_hidden", ThirdHeavyLids, 161, {1.5, 1.5, 1.5, 1.5}},
+    // Spectacle light over the pupil alone, leaving it lighter than the lashes over the top of its
+    // iris, or than the dark iris itself: pupil and limbus well seen all round, but refused while
+    // nothing in an iris could lie more than two pupil steps below its pupil's grey.
+    {"veiled_pupil_lighter_than_the_lashes_over_its_iris", ThirdLashesReflections, 18, {1.5, 1.5, 2.5, 1.5}},
+    {"veiled_pupil_lighter_than_its_dark_iris", ThirdLashesReflections, 847, {1.5, 1.5, 1.5, 1.5}},
 };
 
 void PrintTo(const ThirdEye& c, std::ostream* out) { *out << c.name; }
