@@ -390,8 +390,9 @@ void PrintTo(const ModelledEye& c, std::ostream* out) { *out << c.name; }
 
 class ModelStills : public ::testing::TestWithParam<ModelledEye> {};
 
-// Where the eye model painted pupil and iris.
-EyeTruth TruthOf(const ModelStill& still)
+// Where the eye model (or the third source) painted pupil and iris.
+template <typename Drawn>
+EyeTruth TruthOf(const Drawn& still)
 {
     EyeTruth truth;
     truth.eye = still.eye;
@@ -458,15 +459,7 @@ TEST_P(ThirdStills, AreFoundWhereTheyWereDrawn)
     ThirdStill still;
     MakeThirdStill(c.condition, c.number, &still);
     ASSERT_TRUE(still.eye);
-    EyeTruth truth;
-    truth.eye = true;
-    truth.pupilX = still.pupilX;
-    truth.pupilY = still.pupilY;
-    truth.pupilRadius = still.pupilRadius;
-    truth.irisX = still.irisX;
-    truth.irisY = still.irisY;
-    truth.irisRadius = still.irisRadius;
-    ExpectEyeFound(still.pixels, still.width, still.height, truth, c.tolerance);
+    ExpectEyeFound(still.pixels, still.width, still.height, TruthOf(still), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picked, ThirdStills, ::testing::ValuesIn(ThirdEyes),
