@@ -1712,6 +1712,8 @@ bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFi
 // see it, the part inside it is dark all over and its inside beyond the lid's edge light (the lid).
 // Its levels are the part's. Each circle taken is handed on, to be judged with its limbus.
 constexpr double BeyondLidSeen = 0.8;
+// How far toward the lid's edge, in radii of the part, a rim point still lies in the part.
+constexpr double PartReach = 0.8;
 template <typename Take>
 void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take take)
 {
@@ -1733,7 +1735,7 @@ void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take t
         auto toward = [&c, lid](double y) { return (lid == 0 ? std::fabs(y - c.y) : lid * (y - c.y)) / c.r; };
         inPart.clear();
         for (const EdgePoint& e : points)
-            if (toward(e.y) <= 0.8)
+            if (toward(e.y) <= PartReach)
                 inPart.push_back(e);
         Circle r{};
         if (!VoteCircle(inPart, c.x, c.y + lid * 0.6 * c.r, lid == 0 ? 0.5 * c.r : 0.7 * c.r, 1.15 * c.r, reach, &r) ||
@@ -1747,7 +1749,7 @@ void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take t
         // Settled on the rim its own rays see in the part.
         inPart.clear();
         for (const EdgePoint& e : traced)
-            if (toward(e.y) <= 0.8)
+            if (toward(e.y) <= PartReach)
                 inPart.push_back(e);
         Circle settled = r;
         if (RefineCircle(inPart, PupilRays, tolerance, &settled).support > 0 &&
@@ -1759,7 +1761,7 @@ void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take t
                 sees[static_cast<size_t>(e.ray)] = 1;
         int expected = 0, seen = 0;
         for (int ray = 0; ray < PupilRays; ++ray)
-            if (toward(r.y + r.r * DirectionsOf<PupilRays>()[ray].dy) <= 0.8) {
+            if (toward(r.y + r.r * DirectionsOf<PupilRays>()[ray].dy) <= PartReach) {
                 ++expected;
                 seen += sees[static_cast<size_t>(ray)];
             }

@@ -1,7 +1,8 @@
 // DuoGetIrisImage on stills whose pupil and iris are known: hand-picked pictures of the painter's
 // evaluation set (clean, lids, blur, off-centre, the hardest, and pictures without an eye) and of the
-// eye model (dark irides, large pupils, heavy lids, noise, dim exposures, and stills without an eye), eyes cut
-// by the border of stills of odd sizes, and buffers that end against inaccessible pages so that any
+// eye model (dark irides, large pupils, heavy lids, noise, dim exposures, and stills without an eye) and
+// of the benchmark's third source (pupils cut by lids, pupils under spectacle light), eyes cut by the
+// border of stills of odd sizes, and buffers that end against inaccessible pages so that any
 // read or write beyond them ends the test program.
 #include <gtest/gtest.h>
 
