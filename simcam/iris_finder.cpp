@@ -1591,13 +1591,14 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // pupil lifts its median (and its least veiled rays) above an unveiled part of the iris beside it,
     // so the pupil's own darkest 2 %, measured as the iris's, counts as its grey where it is lower.
     // Spectacle light over the pupil alone may leave it lighter than a dark iris, or than the lashes
-    // and the lid's shadow over the iris's top: a pupil not crossed inside a limbus seen well all round
-    // is not asked this.
-    const double pupilGrey = std::min(pupil.dark, DarkestWithin(still, p, Circle{p.x, p.y, -1.0}));
-    if (!(wellSeen && !crossed && pupil.support >= Accept.pupilSupport) &&
-        DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
+    // and the lid's shadow over the iris's top: a pupil seen by `pupilSupport` of its rays inside a
+    // limbus seen well all round is not asked this.
+    if (!(wellSeen && pupil.support >= Accept.pupilSupport)) {
+        const double pupilGrey = std::min(pupil.dark, DarkestWithin(still, p, Circle{p.x, p.y, -1.0}));
+        if (DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
             pupilGrey - Accept.darkerWithin * (pupil.light - pupil.dark))
-        return false;
+            return false;
+    }
     *eye = {p, settled, pupil.support + limbus.support, doubtful, pupil.dark, pupil.light - pupil.dark};
     return true;
 }
