@@ -1005,6 +1005,13 @@ struct AcceptanceRules {
     double outerSideSupport;    // ... and, around a black pupil (`blackScleraOverPupil`), is seen by
                                 // this share of the rays of each side: the look is made only around
                                 // a clearly seen pupil, and the lids may leave its iris a slit
+    double bandEndsSupport;     // share of the limbus rays that see a limbus at the two ends of the
+                                // band heavy lids leave open, in place of `limbusSupport` (and as
+                                // the floor of the ring grades): a ring wider than the largest
+                                // moles' (`middleRingOfSmallest`) around a pupil far darker than
+                                // its sclera (`blackRiseScleraOverPupil`) that rises by ...
+    double bandEndsRiseOfStep;  // ... this share of the pupil's step; of each side's rays, such a
+                                // limbus needs `outerSideSupport` only
     double limbusLinked;        // share of the rays that see a limbus whose neighbour sees it too: a
                                 // limbus is an edge all along, the texture of skin gives edges here
                                 // and there, which a ring around a mole gathers from rays apart
@@ -1084,6 +1091,8 @@ constexpr AcceptanceRules Accept{
     2.5,   // outerRiseOfNoise
     2.0,   // outerIrisOfPupil
     0.15,  // outerSideSupport
+    0.1,   // bandEndsSupport
+    1.0 / 3,  // bandEndsRiseOfStep
     0.5,   // limbusLinked
     0.2,   // limbusRiseOfStep
     3.0,   // limbusRiseOfNoise
@@ -1502,7 +1511,20 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     *lookBeyond = 0;
     Circle iris{}, settled{};
     FitQuality limbus{};
-    if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled, beyond) || limbus.support < Accept.limbusSupport)
+    if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled, beyond))
+        return false;
+    // The sclera's grey: the iris's (the pupil's plus its step) plus the limbus rise.
+    const double sclera = pupil.light + limbus.rise;
+    const bool black = sclera >= Accept.blackScleraOverPupil * pupil.dark;
+    const bool blacker = sclera >= Accept.blackRiseScleraOverPupil * pupil.dark;
+    // Lids that leave a wide iris only a band as high as its pupil leave its limbus seen at the two
+    // ends of that band alone: by fewer rays than `limbusSupport`, and by fewer of each side than
+    // a slit's. Around a pupil far darker than its sclera, a ring wider than the largest moles' that
+    // rises by a good share of the pupil's step is taken for such a limbus.
+    const bool bandEnds = iris.r >= Accept.middleRingOfSmallest * SmallestIrisRadius && blacker &&
+                          limbus.rise >= Accept.bandEndsRiseOfStep * (pupil.light - pupil.dark);
+    const double leastSupport = bandEnds ? Accept.bandEndsSupport : Accept.limbusSupport;
+    if (limbus.support < leastSupport)
         return false;
     // Heavy lids may leave the iris a slit as high as its pupil, through which a few rays of each side
     // see its limbus, the wider apart from the pupil the fewer. A pupil sends back almost no light: a
@@ -1512,10 +1534,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     const bool farOut = iris.r >= Accept.slitIrisOfPupil * p.r;
     const bool slit = farOut && limbus.rise >= Accept.slitRiseOfNoise * NoiseFloor(noise) &&
                       pupil.support >= Accept.clearPupilSupport;
-    // The sclera's grey: the iris's (the pupil's plus its step) plus the limbus rise.
-    const double sclera = pupil.light + limbus.rise;
-    const bool black = sclera >= Accept.blackScleraOverPupil * pupil.dark;
-    const double sideSupport = beyond > 0 && black ? Accept.outerSideSupport
+    const double sideSupport = (beyond > 0 && black) || bandEnds ? Accept.outerSideSupport
                                : slit || black     ? Accept.slitSideSupport
                                                    : Accept.limbusSideSupport;
     if (limbus.weaker < sideSupport) {
@@ -1529,9 +1548,10 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // A ring little wider than the smallest iris is as wide as a mole, the lid opening of a far
     // subject or a blot in a defocused face: the smaller it is, the more of its rays must see it.
     // A ring up to about one and a half times the smallest iris may still be a large mole's, whose
-    // rim only part of the rays see.
-    auto graded = [&iris](double support, double fullTo, double goneBy) {
-        return Accept.limbusSupport + RingGrade(iris.r, fullTo, goneBy) * (support - Accept.limbusSupport);
+    // rim only part of the rays see. For a limbus seen at a band's ends the grades fall to that
+    // rule's share.
+    auto graded = [&iris, leastSupport](double support, double fullTo, double goneBy) {
+        return leastSupport + RingGrade(iris.r, fullTo, goneBy) * (support - leastSupport);
     };
     if (limbus.support < std::max(graded(Accept.smallRingSupport, Accept.smallRingOfSmallest, Accept.smallRingGradedTo),
                                   graded(Accept.middleRingSupport, Accept.middleRingOfSmallest, Accept.middleRingGradedTo))) {
@@ -1561,15 +1581,17 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
                                        (Accept.limbusWellSeen - Accept.limbusPartSeen),
                                    0.0, 1.0);
     const double ofSeen = Accept.limbusRiseOfStep - seen * (Accept.limbusRiseOfStep - Accept.limbusRiseOfStepWellSeen);
-    const bool blacker = sclera >= Accept.blackRiseScleraOverPupil * pupil.dark;
     const double riseOfStep = pupil.support < Accept.clearPupilSupport ? strictRiseOfStep
                               : blacker ? std::min(ofSeen, Accept.blackRiseOfStep)
                                         : ofSeen;
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
                                riseOfStep * (pupil.light - pupil.dark)))
         return false;
-    const bool doubtful =
-        crossed || pupil.beyondLid || limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
+    // A limbus that only its band's ends let pass is a loosened rule's.
+    const bool byBandEnds =
+        bandEnds && (limbus.support < Accept.limbusSupport || limbus.weaker < Accept.slitSideSupport);
+    const bool doubtful = crossed || pupil.beyondLid || byBandEnds ||
+                          limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
     const bool faint = limbus.support < Accept.limbusFaint;
     if (sclera < (faint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil) * pupil.dark)
         return false;

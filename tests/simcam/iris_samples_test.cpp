@@ -442,6 +442,15 @@ constexpr ThirdEye ThirdEyes[] = {
     {"pupil_cut_through_its_middle_by_the_upper_lid", ThirdHeavyLids, 56, {2.0, 1.5, 2.0, 2.0}},
     {"pupil_cut_by_both_lids_in_a_dark_iris", ThirdHeavyLids, 66, {1.5, 1.5, 2.5, 1.5}},
     {"pupil_cut_by_both_lids_with_a_limbus_half_hidden", ThirdHeavyLids, 161, {1.5, 1.5, 1.5, 1.5}},
+    // Lids leaving a wide iris only a band as high as its pupil, the upper one across the pupil: the
+    // limbus is seen at the band's two ends alone, by 14-15 % of all rays and 20-23 % of each side's,
+    // and was refused as seen by too few (the first, in the g++ build, was found with an iris 3 px
+    // off).
+    {"wide_iris_seen_only_at_the_ends_of_a_band", ThirdHeavyLids, 761, {2.5, 1.5, 1.5, 1.5}},
+    {"wide_iris_seen_only_at_the_ends_of_a_band_with_reflections", ThirdHeavyLids, 291, {3.0, 2.0, 2.0, 1.5}},
+    // The same with an iris of 92 px, little wider than the largest moles' rings, seen by 23-27 % of
+    // its rays where a ring that wide needed 26-28 %.
+    {"narrower_iris_seen_only_at_the_ends_of_a_band", ThirdHeavyLids, 614, {1.5, 1.5, 2.0, 1.5}},
     // Spectacle light over the pupil alone, leaving it lighter than the lashes over the top of its
     // iris, or than the dark iris itself: pupil and limbus well seen all round, but refused while
     // nothing in an iris could lie more than two pupil steps below its pupil's grey.
