@@ -1513,7 +1513,9 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     FitQuality limbus{};
     if (!FitLimbus(still, pupil, noise, &iris, &limbus, &settled, beyond))
         return false;
-    // The sclera's grey: the iris's (the pupil's plus its step) plus the limbus rise.
+    // The pupil's step (from its grey to its iris's), and the sclera's grey: the iris's plus the
+    // limbus rise.
+    const double step = pupil.light - pupil.dark;
     const double sclera = pupil.light + limbus.rise;
     const bool black = sclera >= Accept.blackScleraOverPupil * pupil.dark;
     const bool blacker = sclera >= Accept.blackRiseScleraOverPupil * pupil.dark;
@@ -1522,7 +1524,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // a slit's. Around a pupil far darker than its sclera, a ring wider than the largest moles' that
     // rises by a good share of the pupil's step is taken for such a limbus.
     const bool bandEnds = iris.r >= Accept.middleRingOfSmallest * SmallestIrisRadius && blacker &&
-                          limbus.rise >= Accept.bandEndsRiseOfStep * (pupil.light - pupil.dark);
+                          limbus.rise >= Accept.bandEndsRiseOfStep * step;
     const double leastSupport = bandEnds ? Accept.bandEndsSupport : Accept.limbusSupport;
     if (limbus.support < leastSupport)
         return false;
@@ -1585,13 +1587,13 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
                               : blacker ? std::min(ofSeen, Accept.blackRiseOfStep)
                                         : ofSeen;
     if (limbus.rise < std::max(Accept.limbusRiseOfNoise * RiseNoise(noise, LimbusRule(noise, 0)),
-                               riseOfStep * (pupil.light - pupil.dark)))
+                               riseOfStep * step))
         return false;
     // A limbus that only its band's ends let pass is a loosened rule's.
     const bool byBandEnds =
         bandEnds && (limbus.support < Accept.limbusSupport || limbus.weaker < Accept.slitSideSupport);
     const bool doubtful = crossed || pupil.beyondLid || byBandEnds ||
-                          limbus.rise < strictRiseOfStep * (pupil.light - pupil.dark);
+                          limbus.rise < strictRiseOfStep * step;
     const bool faint = limbus.support < Accept.limbusFaint;
     if (sclera < (faint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil) * pupil.dark)
         return false;
@@ -1600,7 +1602,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (faint && !black &&
         SidesStep(still, iris) < Accept.faintSidesStepOfRise * limbus.rise)
         return false;
-    if (pupil.light - pupil.dark + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
+    if (step + limbus.rise < Accept.eyeStepOfNoise * NoiseFloor(noise))
         return false;
     if (iris.r < SmallestIrisRadius || iris.r > LargestIrisRadius || p.r > Accept.largestPupilShare * iris.r ||
         p.r < Accept.smallestPupilShare * iris.r)
@@ -1618,10 +1620,10 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     if (!(wellSeen && pupil.support >= Accept.pupilSupport)) {
         const double pupilGrey = std::min(pupil.dark, DarkestWithin(still, p, Circle{p.x, p.y, -1.0}));
         if (DarkestWithin(still, iris, Circle{p.x, p.y, p.r + 2.0}) <
-            pupilGrey - Accept.darkerWithin * (pupil.light - pupil.dark))
+            pupilGrey - Accept.darkerWithin * step)
             return false;
     }
-    *eye = {p, settled, pupil.support + limbus.support, doubtful, pupil.dark, pupil.light - pupil.dark};
+    *eye = {p, settled, pupil.support + limbus.support, doubtful, pupil.dark, step};
     return true;
 }
 
