@@ -884,6 +884,8 @@ struct PupilFit {
     bool faint;       // the rim showed only with the levels of a step a third as high
     bool beyondLid = false;  // found beyond the edge of a lid across it (RimBeyondLid): its rim is
                              // seen where the lid leaves it, by fewer rays than a pupil's must be
+    bool unevenlyVeiled = false;  // taken though part of it lies well below the grey of its least
+                                  // veiled rays (TracePupil)
 };
 
 // The grey along the rays of one cast from a centre, kept so that a second look along the same rays
@@ -969,6 +971,10 @@ struct AcceptanceRules {
     double veiledRimRises;      // a pupil whose median grey does not lie below its iris's (a glasses
                                 // reflection over it): least share of rays on which its rim rises ...
     double veiledDarkerCore;    // ... and largest share of those rays that find a darker core inside it
+    double unevenVeilCore;      // ... or this share, for a rim found by its rises inside a circle
+                                // that may be its iris: a veil whose edge crosses a pupil leaves the
+                                // part beyond the edge darker than the rim on the rays toward it, an
+                                // iris taken for a pupil holds one darker on nearly every ray
     double pupilSupport;        // share of the pupil's rays that see its rim ...
     double crossedPupilSupport; // ... or this share, for a pupil that lashes cross, inside a limbus
                                 // seen by `limbusWellSeen` of all rays and of each side's
@@ -1074,6 +1080,7 @@ constexpr AcceptanceRules Accept{
     0.5,   // stepOfNoise
     0.5,   // veiledRimRises
     0.4,   // veiledDarkerCore
+    0.55,  // unevenVeilCore
     0.45,  // pupilSupport
     0.36,  // crossedPupilSupport
     0.45,  // pupilLightShare
@@ -1188,15 +1195,15 @@ double RayMedian(const Still& still, const Circle& c, Direction d, double from, 
 // darkest fifth of the rays (its least veiled part), its step the median of the rays' rises. An iris
 // taken for a pupil holds the real pupil, darker than its own rim on nearly every ray that rises: a
 // core darker by half the ray's rise within half the radius. A ray whose grey falls across the rim
-// (the band lies over the pupil's rim there, not over the iris beyond) tells nothing of a core. False
-// when too few rays rise or too many of those find a core, or when too little of the rim lies in the
-// still.
+// (the band lies over the pupil's rim there, not over the iris beyond) tells nothing of a core.
+// `cores` is the share of the rising rays that find one. False when too few rays rise, or when too
+// little of the rim lies in the still.
 constexpr int VeilRays = 48;
 constexpr double RimInside = 0.55;
-bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dark, double* step)
+bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dark, double* step, double* cores)
 {
     std::vector<double> inside, rises, values;
-    int rising = 0, cores = 0;
+    int rising = 0, cored = 0;
     for (int ray = 0; ray < VeilRays; ++ray) {
         const Direction d = DirectionsOf<VeilRays>()[ray];
         const double dx = d.dx, dy = d.dy;
@@ -1213,12 +1220,12 @@ bool VeiledLevels(const Still& still, const Circle& c, double glare, double* dar
             if (BoxMean(still, c.x + r * dx, c.y + r * dy, &v))
                 core = std::min(core, v);
         }
-        cores += out > in && core < in - 0.5 * (out - in) ? 1 : 0;
+        cored += out > in && core < in - 0.5 * (out - in) ? 1 : 0;
     }
     const double rays = static_cast<double>(inside.size());
-    if (inside.size() * 3 < VeilRays * 2 || rising < Accept.veiledRimRises * rays ||
-        cores > Accept.veiledDarkerCore * rising)
+    if (inside.size() * 3 < VeilRays * 2 || rising < Accept.veiledRimRises * rays)
         return false;
+    *cores = static_cast<double>(cored) / rising;
     std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
     *step = rises[rises.size() / 2];
     std::nth_element(inside.begin(), inside.begin() + inside.size() / 5, inside.end());
@@ -1254,10 +1261,13 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
         rule = foundRule;
         t.dark = foundDark;
         t.light = foundLight;
+        t.unevenlyVeiled = false;
         if (veiled) {
-            double rise = 0;
-            if (!VeiledLevels(still, t.circle, rule.glareAbove, &t.dark, &rise))
+            double rise = 0, cores = 0;
+            if (!VeiledLevels(still, t.circle, rule.glareAbove, &t.dark, &rise, &cores) ||
+                cores > (byRises ? Accept.unevenVeilCore : Accept.veiledDarkerCore))
                 return Traced::Failed;
+            t.unevenlyVeiled = cores > Accept.veiledDarkerCore;
             t.light = t.dark + rise;
             if (t.light - t.dark < Accept.stepOfNoise * NoiseFloor(noise))
                 return Traced::Failed;
@@ -1291,12 +1301,20 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
             t = plain;
     }
     // Crossing lashes are not dark all over either, and their least veiled rays still cross skin
-    // between the lashes: lighter than the lashes' own darkest grey, where a pupil's are not.
-    if (traced == Traced::NotDarkAllOver &&
-        (trace(true) != Traced::Fitted ||
-         t.dark - DarkestWithin(still, t.circle, Circle{t.circle.x, t.circle.y, -1.0}) >
-             Accept.partVeiledDarkest * (t.light - t.dark)))
-        return false;
+    // between the lashes: lighter than the lashes' own darkest grey, where a pupil's are not. But the
+    // edge of a veil across a pupil leaves the part beyond it darker than any of its rim's rays: a rim
+    // found by its rises inside a circle that may be its iris, and seen by `clearPupilSupport` of its
+    // rays, is taken (a tangle of lashes has no rim that most rays see).
+    if (traced == Traced::NotDarkAllOver) {
+        if (trace(true) != Traced::Fitted)
+            return false;
+        if (t.dark - DarkestWithin(still, t.circle, Circle{t.circle.x, t.circle.y, -1.0}) >
+            Accept.partVeiledDarkest * (t.light - t.dark)) {
+            if (!byRises || t.support < Accept.clearPupilSupport)
+                return false;
+            t.unevenlyVeiled = true;
+        }
+    }
     *fit = t;
     return true;
 }
@@ -1592,7 +1610,7 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // A limbus that only its band's ends let pass is a loosened rule's.
     const bool byBandEnds =
         bandEnds && (limbus.support < Accept.limbusSupport || limbus.weaker < Accept.slitSideSupport);
-    const bool doubtful = crossed || pupil.beyondLid || byBandEnds ||
+    const bool doubtful = crossed || pupil.beyondLid || pupil.unevenlyVeiled || byBandEnds ||
                           limbus.rise < strictRiseOfStep * step;
     const bool faint = limbus.support < Accept.limbusFaint;
     if (sclera < (faint ? Accept.scleraOverPupilFaint : Accept.scleraOverPupil) * pupil.dark)

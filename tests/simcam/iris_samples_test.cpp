@@ -456,6 +456,12 @@ constexpr ThirdEye ThirdEyes[] = {
     // nothing in an iris could lie more than two pupil steps below its pupil's grey.
     {"veiled_pupil_lighter_than_the_lashes_over_its_iris", ThirdLashesReflections, 18, {1.5, 1.5, 2.5, 1.5}},
     {"veiled_pupil_lighter_than_its_dark_iris", ThirdLashesReflections, 847, {1.5, 1.5, 1.5, 1.5}},
+    // A veil whose edge crosses the pupil, in a dark iris: the pupil was found by its rises inside its
+    // iris and seen by most of its rays, but refused as the part beyond the veil's edge lies well
+    // below the grey of the rim's least veiled rays (the first), or as that part is darker than the
+    // rim on 46 % of the rays, taken for the pupil inside an iris (the second).
+    {"pupil_darker_beyond_the_edge_of_its_veil", ThirdLashesReflections, 264, {1.5, 1.5, 2.0, 1.5}},
+    {"pupil_darker_beyond_the_edge_of_its_veil_on_half_its_rays", ThirdLashesReflections, 341, {1.5, 1.5, 2.0, 1.5}},
 };
 
 void PrintTo(const ThirdEye& c, std::ostream* out) { *out << c.name; }
