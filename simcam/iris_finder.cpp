@@ -1438,8 +1438,10 @@ double NoiseLevel(const Still& still)
 struct Eye {
     Circle pupil, iris;
     double score;
-    // Taken by a loosened rule: its pupil's rim seen by fewer rays than `Accept.pupilSupport`, or its
-    // limbus rising by less than the share of the pupil's step that a limbus seen as well must.
+    // Taken by a loosened rule: its pupil's rim seen by fewer rays than `Accept.pupilSupport`, found
+    // beyond a lid's edge or taken though unevenly veiled (`PupilFit`), or its limbus seen only at the
+    // ends of a band or rising by less than the share of the pupil's step that a limbus seen as well
+    // must (JudgeLimbus).
     bool doubtful;
     double pupilDark, pupilStep;  // the pupil's grey, and its step to the iris
 };
