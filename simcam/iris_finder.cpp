@@ -1319,6 +1319,21 @@ bool TracePupil(const Still& still, const Circle& found, const EdgeRule& foundRu
     return true;
 }
 
+// The lightest grey that half the rays of `rays` reach (the median of their largest greys): the iris or
+// sclera around a pupil, which a reflection on a few rays does not raise; 0 where fewer than half the
+// rays were cast inside the still.
+double LightestOnRays(const RayBundle& rays)
+{
+    std::vector<double> lightest;
+    for (const std::vector<double>& p : rays.profiles)
+        if (!p.empty())
+            lightest.push_back(*std::max_element(p.begin(), p.end()));
+    if (lightest.empty() || lightest.size() * 2 < rays.profiles.size())
+        return 0;
+    std::nth_element(lightest.begin(), lightest.begin() + lightest.size() / 2, lightest.end());
+    return lightest[lightest.size() / 2];
+}
+
 // Share of a dark spot's step from its grey to the ring around it that a pupil's rim is looked for
 // with when the whole step gave no circle.
 constexpr double FaintRimShare = 1.0 / 3.0;
@@ -1331,16 +1346,19 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
     // brighter than the iris is a reflection. The levels come from the spot's grey and the ring around
     // it, which for a pupil filling most of its iris is the sclera or a lid: where the iris is dark,
     // close to the pupil's grey, the rim never rises that far and no circle fits. The rim is then
-    // looked for once more with the levels of a step a third as high.
+    // looked for once more with the levels of a step a third as high. Where the ring is darker than
+    // the iris (lashes and the lid margin around a light iris), the iris itself passes for a reflection
+    // beside the rim; the whole step is then tried once more with the reflections' level set over the
+    // lightest grey that half the rays reach.
     EdgeRule rule{};
     std::vector<EdgePoint> points;
     RayBundle rays;
     Circle c{};
     const double reach = std::min(spot.size * 1.5 + 12.0, LargestPupilRadius * 1.2);
-    auto firstLook = [&](double share) {
+    auto firstLook = [&](double share, double glare) {
         const double step = share * contrast;
-        rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step,
-                GlareOver(spot.ring), 2, true};
+        rule = {Across(noise), noise > 3.0 ? 3 : 2, 0, spot.dark + 0.45 * step, spot.dark + 0.3 * step, glare, 2,
+                true};
         WidenForStep(noise, step, 0.5 * spot.size, rule);
         rule.least = std::max(0.1 * step, EdgeOfNoise * RiseNoise(noise, rule));
         PupilEdges(still, spot.x, spot.y, 2.0, reach, rule, points, rays);
@@ -1349,9 +1367,13 @@ bool FitPupil(const Still& still, const Spot& spot, double noise, PupilFit* fit)
                           &c) &&
                RefineCircle(points, PupilRays, 2.0, &c).support >= 0.3;
     };
-    const bool faint = !firstLook(1.0);
-    if (faint && !firstLook(FaintRimShare))
-        return false;
+    bool faint = !firstLook(1.0, GlareOver(spot.ring));
+    if (faint && !firstLook(FaintRimShare, GlareOver(spot.ring))) {
+        const double light = LightestOnRays(rays);
+        if (!(light > spot.ring) || !firstLook(1.0, GlareOver(light)))
+            return false;
+        faint = false;
+    }
     return TracePupil(still, c, rule, noise, faint, false, rays, fit);
 }
 

@@ -462,6 +462,17 @@ constexpr ThirdEye ThirdEyes[] = {
     // rim on 46 % of the rays, taken for the pupil inside an iris (the second).
     {"pupil_darker_beyond_the_edge_of_its_veil", ThirdLashesReflections, 264, {1.5, 1.5, 2.0, 1.5}},
     {"pupil_darker_beyond_the_edge_of_its_veil_on_half_its_rays", ThirdLashesReflections, 341, {1.5, 1.5, 2.0, 1.5}},
+    // A ring around the dark spot darker than what lies just beyond its rim (lashes and a lid margin in
+    // the ring): the reflections' level the ring set lay below the grey of a light iris around a grey
+    // pupil (the first), of the sclera around a dark iris whose square held the whole iris (the
+    // second), and of the iris or sclera beside a black pupil that the lids leave a band of (the last
+    // two). No rise out of the spot counted as a rim, so no circle was fitted to it.
+    {"light_iris_above_the_reflections_level_of_its_ring", ThirdLashesReflections, 85, {1.5, 1.5, 1.5, 1.5}},
+    {"sclera_above_the_reflections_level_of_the_ring_around_a_dark_iris", ThirdLashesReflections, 811,
+     {1.5, 1.5, 1.5, 1.5}},
+    {"band_of_a_wide_pupil_beside_an_iris_above_its_rings_reflections_level", ThirdHeavyLids, 627,
+     {2.5, 2.5, 2.0, 1.5}},
+    {"band_of_a_pupil_beside_a_sclera_above_its_rings_reflections_level", ThirdHeavyLids, 417, {1.5, 1.5, 1.5, 2.0}},
 };
 
 void PrintTo(const ThirdEye& c, std::ostream* out) { *out << c.name; }
