@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <vector>
 #if defined(__SSE2__)
@@ -1069,6 +1070,12 @@ struct AcceptanceRules {
     double middleRingSupport;   // likewise for a ring somewhat wider, as wide as the largest moles
     double middleRingOfSmallest;
     double middleRingGradedTo;
+    double middleRingBlackScleraOverPupil;  // around a pupil whose sclera is at least this many times
+                                            // its grey, the middle-ring grade runs from
+                                            // `smallRingGradedTo` to `middleRingOfSmallest` instead:
+                                            // a mole's dark spot is a few times darker than the skin
+                                            // around it, a pupil many times, and heavy lids leave the
+                                            // limbus of a small iris seen at its sides alone
     double dwarfingSupport;     // a dark disc apart from the eye that this share of its rays see, wider
                                 // than the eye's iris ...
     double dwarfingDarker;      // ... and darker than its pupil by this share of the pupil's step: the
@@ -1126,6 +1133,7 @@ constexpr AcceptanceRules Accept{
     0.35,  // middleRingSupport
     1.6,   // middleRingOfSmallest
     1.7,   // middleRingGradedTo
+    8.0,   // middleRingBlackScleraOverPupil
     0.9,   // dwarfingSupport
     0.5,   // dwarfingDarker
 };
@@ -1137,6 +1145,9 @@ static_assert(Accept.blackRiseScleraOverPupil > Accept.blackScleraOverPupil,
               "the lower rise is let only around a pupil blacker than a black one");
 static_assert(Accept.smallRingGradedTo > Accept.smallRingOfSmallest, "the small-ring grade needs a range");
 static_assert(Accept.middleRingGradedTo > Accept.middleRingOfSmallest, "the middle-ring grade needs a range");
+static_assert(Accept.middleRingOfSmallest > Accept.smallRingGradedTo &&
+                  Accept.middleRingBlackScleraOverPupil > Accept.blackRiseScleraOverPupil,
+              "the sooner middle-ring grade needs a range, and a pupil blacker than the lower rise asks for");
 
 // Noise below a grey level is the 8-bit rounding's.
 double NoiseFloor(double noise) { return std::max(1.0, noise); }
@@ -1592,13 +1603,19 @@ bool JudgeLimbus(const Still& still, const PupilFit& pupil, double noise, double
     // A ring little wider than the smallest iris is as wide as a mole, the lid opening of a far
     // subject or a blot in a defocused face: the smaller it is, the more of its rays must see it.
     // A ring up to about one and a half times the smallest iris may still be a large mole's, whose
-    // rim only part of the rays see. For a limbus seen at a band's ends the grades fall to that
-    // rule's share.
+    // rim only part of the rays see; around a pupil far darker than its sclera, whose dark spot no
+    // mole has, that grade falls away sooner (`middleRingBlackScleraOverPupil`), but not where the
+    // sclera would be lighter than white: the rise then started from something darker than the iris
+    // (the black squares of a pattern around a black one). For a limbus seen at a band's ends the
+    // grades fall to that rule's share.
     auto graded = [&iris, leastSupport](double support, double fullTo, double goneBy) {
         return leastSupport + RingGrade(iris.r, fullTo, goneBy) * (support - leastSupport);
     };
+    const bool farDarker = sclera >= Accept.middleRingBlackScleraOverPupil * pupil.dark && sclera <= 255.0;
+    const double middleFullTo = farDarker ? Accept.smallRingGradedTo : Accept.middleRingOfSmallest;
+    const double middleGoneBy = farDarker ? Accept.middleRingOfSmallest : Accept.middleRingGradedTo;
     if (limbus.support < std::max(graded(Accept.smallRingSupport, Accept.smallRingOfSmallest, Accept.smallRingGradedTo),
-                                  graded(Accept.middleRingSupport, Accept.middleRingOfSmallest, Accept.middleRingGradedTo))) {
+                                  graded(Accept.middleRingSupport, middleFullTo, middleGoneBy))) {
         *lookBeyond = iris.r;
         return false;
     }
@@ -1770,6 +1787,46 @@ bool RimAroundPart(const Still& still, const Circle& part, double noise, PupilFi
     return LightShare(still, c, 0.85, fit->dark + 0.5 * step, GlareOver(fit->light)) >= Accept.grownPupilVeiled;
 }
 
+// The levels a part of a pupil under a lid is traced with: its rim rises half-way from its grey to
+// its iris's, and a rise into something far lighter than the iris is a reflection.
+EdgeRule PartRule(const PupilFit& part, double noise)
+{
+    const double step = part.light - part.dark;
+    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, part.dark + 0.5 * step, part.dark + 0.5 * step,
+                  GlareOver(part.light), 2, true};
+    WidenForStep(noise, step, part.circle.r, rule);
+    rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
+    return rule;
+}
+
+// The grey all over a circle that a lid may cross, on 48 spokes of 13 points each out to 2 px inside
+// its rim: `take` gets each point's height, its distance from the centre and its grey. The pupil's
+// own grey is taken within 0.85 of the radius, clear of its rim; the lid's beyond its edge out to
+// near the rim, as a pupil little wider than the band two lids leave reaches beyond their edges only
+// there.
+template <typename Take>
+void LidSamples(const Still& still, const Circle& c, Take take)
+{
+    for (int k = 0; k < 48; ++k) {
+        const double a = 2 * Pi * k / 48;
+        for (int s = 1; s < 14; ++s) {
+            const double rr = (c.r - 2.0) * s / 13;
+            const double y = c.y + rr * std::sin(a);
+            double v = 0;
+            if (still.Sample(c.x + rr * std::cos(a), y, &v))
+                take(y, rr, v);
+        }
+    }
+}
+
+// Whether a circle a lid crosses is a pupil's by its grey: dark all over short of the lid's edge
+// (`dark` points, `darkLight` of them above the level half-way to the iris) and light beyond it
+// (`beyond` points, `beyondLight` of them above that level).
+bool DarkShortOfLid(int dark, int darkLight, int beyond, int beyondLight)
+{
+    return dark > 0 && beyond > 0 && darkLight <= Accept.pupilLightShare * dark && 2 * beyondLight >= beyond;
+}
+
 // A lid's edge straight across a pupil leaves of it the part on the far side of the edge, and the
 // circle fitted to that part is inscribed in it: rim and lid edge together, seen by few of its rays.
 // Two lids across it leave a band, whose circle touches both edges. The pupil's own rim is the arc
@@ -1786,10 +1843,7 @@ void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take t
 {
     const Circle& c = part.circle;
     const double step = part.light - part.dark;
-    EdgeRule rule{Across(noise), noise > 3.0 ? 3 : 2, 0, part.dark + 0.5 * step, part.dark + 0.5 * step,
-                  GlareOver(part.light), 2, true};
-    WidenForStep(noise, step, c.r, rule);
-    rule.least = std::max(0.12 * step, EdgeOfNoise * RiseNoise(noise, rule));
+    const EdgeRule rule = PartRule(part, noise);
     const double reach = std::min(LargestPupilRadius * 1.2, 2.5 * c.r + 6.0);
     std::vector<EdgePoint> points, inPart, traced;
     RayBundle rays, own;
@@ -1837,30 +1891,102 @@ void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take t
             continue;
         // The part dark all over, beyond the lid's edge light.
         int dark = 0, darkLight = 0, beyond = 0, beyondLight = 0;
-        for (int k = 0; k < 48; ++k) {
-            const double a = 2 * Pi * k / 48;
-            for (int s = 1; s < 12; ++s) {
-                const double rr = 0.85 * r.r * s / 12;
-                double v = 0;
-                const double y = r.y + rr * std::sin(a);
-                if (!still.Sample(r.x + rr * std::cos(a), y, &v))
-                    continue;
-                // A reflection is left out of the pupil; the lid may be as light.
-                if (toward(y) < 0.6 && v <= glare) {
+        LidSamples(still, r, [&](double y, double rr, double v) {
+            // A reflection is left out of the pupil; the lid may be as light.
+            if (toward(y) < 0.6) {
+                if (rr <= 0.85 * r.r && v <= glare) {
                     ++dark;
                     darkLight += v > level ? 1 : 0;
-                } else if (toward(y) > 1.3) {
-                    ++beyond;
-                    beyondLight += v > level ? 1 : 0;
                 }
+            } else if (toward(y) > 1.3) {
+                ++beyond;
+                beyondLight += v > level ? 1 : 0;
             }
-        }
-        if (dark == 0 || beyond == 0 || darkLight > Accept.pupilLightShare * dark || 2 * beyondLight < beyond)
+        });
+        if (!DarkShortOfLid(dark, darkLight, beyond, beyondLight))
             continue;
         take(PupilFit{r, static_cast<double>(std::count(sees.begin(), sees.end(), 1)) / PupilRays, part.dark,
                       part.light, part.faint, true});
     }
 }
+
+// A lid's edge may cross a pupil whose own circle the spot gave: the rays toward the lid see no rim,
+// and too few rays see it for a pupil. Toward each lid, the lid's edge is taken at the farthest rim
+// its rays see (the second farthest, so that one stray rise does not move it). The circle is taken
+// where nearly all its rays short of both edges see it, an edge hides at least `CutByLidHidden` of
+// the radius toward its lid, the inside short of the edges is dark all over and what lies beyond a
+// hiding edge light (the lid). Its levels are the part's; the circle taken is handed on, to be judged
+// with its limbus.
+constexpr double CutByLidHidden = 0.3;
+// How far, in radii, the samples of the inside and of the lid keep from the lid's edge.
+constexpr double CutByLidMargin = 0.15;
+template <typename Take>
+void PupilCutByLids(const Still& still, const PupilFit& part, double noise, Take take)
+{
+    const Circle& c = part.circle;
+    const double step = part.light - part.dark;
+    const EdgeRule rule = PartRule(part, noise);
+    std::vector<EdgePoint> points;
+    RayBundle rays;
+    PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
+    const double tolerance = std::max(1.5, 0.04 * c.r);
+    std::vector<char> sees(PupilRays, 0);
+    for (const EdgePoint& e : points)
+        if (std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r) <= tolerance)
+            sees[static_cast<size_t>(e.ray)] = 1;
+    // How far up (toward the upper lid) and down each seen rim lies, in radii.
+    std::vector<double> up, down;
+    for (int ray = 0; ray < PupilRays; ++ray)
+        if (sees[static_cast<size_t>(ray)]) {
+            up.push_back(-DirectionsOf<PupilRays>()[ray].dy);
+            down.push_back(DirectionsOf<PupilRays>()[ray].dy);
+        }
+    if (up.size() < 3)
+        return;
+    auto secondFarthest = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + 1, v.end(), std::greater<double>());
+        return v[1];
+    };
+    const double upEdge = secondFarthest(up), downEdge = secondFarthest(down);
+    const bool upperHides = upEdge <= 1.0 - CutByLidHidden, lowerHides = downEdge <= 1.0 - CutByLidHidden;
+    if (!upperHides && !lowerHides)
+        return;
+    int expected = 0, seen = 0;
+    for (int ray = 0; ray < PupilRays; ++ray) {
+        const double dy = DirectionsOf<PupilRays>()[ray].dy;
+        if (-dy <= upEdge && dy <= downEdge) {
+            ++expected;
+            seen += sees[static_cast<size_t>(ray)];
+        }
+    }
+    if (expected < PupilRays / 5 || seen < BeyondLidSeen * expected)
+        return;
+    const double level = part.dark + 0.5 * step, glare = GlareOver(part.light);
+    int dark = 0, darkLight = 0, beyond = 0, beyondLight = 0;
+    LidSamples(still, c, [&](double y, double rr, double v) {
+        const double down = (y - c.y) / c.r;
+        if (-down < upEdge - CutByLidMargin && down < downEdge - CutByLidMargin) {
+            // A reflection is left out of the pupil; the lid may be as light.
+            if (rr <= 0.85 * c.r && v <= glare) {
+                ++dark;
+                darkLight += v > level ? 1 : 0;
+            }
+        } else if ((upperHides && -down > upEdge + CutByLidMargin) ||
+                   (lowerHides && down > downEdge + CutByLidMargin)) {
+            ++beyond;
+            beyondLight += v > level ? 1 : 0;
+        }
+    });
+    if (DarkShortOfLid(dark, darkLight, beyond, beyondLight))
+        take(PupilFit{c, static_cast<double>(seen) / PupilRays, part.dark, part.light, part.faint, true});
+}
+
+// Two parts count as the ends of one band where their heights differ by at most `BandEndsLevel` of
+// their mean radius, they lie between one and `BandEndsApart` radii apart across, the wider is at most
+// 1.6 times the narrower and their greys differ by at most `BandEndsGrey` of the smaller step.
+constexpr double BandEndsLevel = 0.3;
+constexpr double BandEndsApart = 5.0;
+constexpr double BandEndsGrey = 0.2;
 
 // How far out from its centre a pupil held by an iris may reach, in radii of the iris.
 constexpr double HeldPupilInside = 0.9;
@@ -2038,7 +2164,27 @@ bool FindIris(const uint8_t* bits, int32_t width, int32_t height, IrisFinding* f
         for (size_t i = 0, n = parts.size(); i < n; ++i) {
             const PupilFit part = parts[i];
             RimBeyondLid(still, part, noise, tryEye);
+            PupilCutByLids(still, part, noise, tryEye);
         }
+    // Where none yet, two parts on one level, alike in size and grey, may be the two ends of the band
+    // that two lids leave of a pupil wider than the band: the circle inscribed in the band midway
+    // between them is looked at as a part of its own. The parts are copied, as above.
+    if (!seenClearly())
+        for (size_t i = 0, n = parts.size(); i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                const PupilFit a = parts[i], b = parts[j];
+                const double r = 0.5 * (a.circle.r + b.circle.r);
+                const double apart = std::fabs(a.circle.x - b.circle.x);
+                const double step = std::min(a.light - a.dark, b.light - b.dark);
+                if (std::fabs(a.circle.y - b.circle.y) > BandEndsLevel * r || apart < r || apart > BandEndsApart * r ||
+                    std::max(a.circle.r, b.circle.r) > 1.6 * std::min(a.circle.r, b.circle.r) ||
+                    std::fabs(a.dark - b.dark) > BandEndsGrey * step)
+                    continue;
+                const PupilFit between{Circle{0.5 * (a.circle.x + b.circle.x), 0.5 * (a.circle.y + b.circle.y), r},
+                                       0.5 * (a.support + b.support), 0.5 * (a.dark + b.dark),
+                                       0.5 * (a.light + b.light), a.faint || b.faint};
+                RimBeyondLid(still, between, noise, tryEye);
+            }
     const Eye* best = seenBest();
     if (!best)
         return false;

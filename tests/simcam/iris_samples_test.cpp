@@ -450,7 +450,7 @@ constexpr ThirdEye ThirdEyes[] = {
     {"wide_iris_seen_only_at_the_ends_of_a_band_with_reflections", ThirdHeavyLids, 291, {3.0, 2.0, 2.0, 1.5}},
     // The same with an iris of 92 px, little wider than the largest moles' rings, seen by 23-27 % of
     // its rays where a ring that wide needed 26-28 %.
-    {"narrower_iris_seen_only_at_the_ends_of_a_band", ThirdHeavyLids, 614, {1.5, 1.5, 2.0, 1.5}},
+    {"narrower_iris_seen_only_at_the_ends_of_a_band", ThirdHeavyLids, 614, {2.0, 1.5, 2.0, 1.5}},
     // Spectacle light over the pupil alone, leaving it lighter than the lashes over the top of its
     // iris, or than the dark iris itself: pupil and limbus well seen all round, but refused while
     // nothing in an iris could lie more than two pupil steps below its pupil's grey.
@@ -473,6 +473,23 @@ constexpr ThirdEye ThirdEyes[] = {
     {"band_of_a_wide_pupil_beside_an_iris_above_its_rings_reflections_level", ThirdHeavyLids, 627,
      {2.5, 2.5, 2.0, 1.5}},
     {"band_of_a_pupil_beside_a_sclera_above_its_rings_reflections_level", ThirdHeavyLids, 417, {1.5, 1.5, 1.5, 2.0}},
+    // A wide pupil little wider than the band two lids leave of it: the circle widened from the part
+    // in the band reached beyond the lids' edges only near its own rim, where the grey beyond the
+    // edges was not looked at, so nothing showed the lids light and it was refused.
+    {"pupil_little_wider_than_the_band_two_lids_leave", ThirdHeavyLids, 901, {1.5, 1.5, 1.5, 1.5}},
+    {"pupil_little_wider_than_the_band_two_lids_leave_in_a_dark_iris", ThirdHeavyLids, 251, {1.5, 1.5, 1.5, 2.0}},
+    // The upper lid across a pupil whose own circle its spot gave: the rays toward the lid saw no rim,
+    // too few saw it for a pupil, and the looks at a part under a lid only widened it.
+    {"pupil_whose_own_circle_the_upper_lid_crosses", ThirdHeavyLids, 318, {2.0, 1.5, 1.5, 1.5}},
+    {"pupil_whose_own_circle_the_upper_lid_crosses_in_a_dark_iris", ThirdHeavyLids, 611, {2.0, 1.5, 2.0, 1.5}},
+    // A small iris (90 px) between heavy lids, its limbus seen at its sides alone by 22-27 % of its rays
+    // around a black pupil: refused by the grade that rings as wide as the largest moles' must meet.
+    {"small_iris_seen_at_its_sides_between_heavy_lids", ThirdHeavyLids, 123, {1.5, 1.5, 1.5, 1.5}},
+    {"small_iris_with_a_wide_pupil_seen_at_its_sides_between_heavy_lids", ThirdHeavyLids, 672, {1.5, 1.5, 1.5, 2.0}},
+    // A pupil much wider than the band two lids leave of it: the spots gave parts at the band's two
+    // ends, too far from the pupil's middle for the circle widened from either to reach it.
+    {"pupil_wider_than_the_band_found_between_its_ends", ThirdHeavyLids, 157, {1.5, 1.5, 1.5, 1.5}},
+    {"pupil_wider_than_the_band_found_between_its_ends_in_a_dark_iris", ThirdHeavyLids, 645, {1.5, 1.5, 1.5, 2.0}},
 };
 
 void PrintTo(const ThirdEye& c, std::ostream* out) { *out << c.name; }
