@@ -449,7 +449,8 @@ constexpr ThirdEye ThirdEyes[] = {
     {"wide_iris_seen_only_at_the_ends_of_a_band", ThirdHeavyLids, 761, {2.5, 1.5, 1.5, 1.5}},
     {"wide_iris_seen_only_at_the_ends_of_a_band_with_reflections", ThirdHeavyLids, 291, {3.0, 2.0, 2.0, 1.5}},
     // The same with an iris of 92 px, little wider than the largest moles' rings, seen by 23-27 % of
-    // its rays where a ring that wide needed 26-28 %.
+    // its rays where a ring that wide needed 26-28 %. Since that grade falls away sooner around a
+    // black pupil, a second answer near the first, its pupil 1.7-1.9 px off, wins by a hair.
     {"narrower_iris_seen_only_at_the_ends_of_a_band", ThirdHeavyLids, 614, {2.0, 1.5, 2.0, 1.5}},
     // Spectacle light over the pupil alone, leaving it lighter than the lashes over the top of its
     // iris, or than the dark iris itself: pupil and limbus well seen all round, but refused while
