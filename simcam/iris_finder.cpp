@@ -1799,6 +1799,16 @@ EdgeRule PartRule(const PupilFit& part, double noise)
     return rule;
 }
 
+// Which of the pupil's rays see circle `c`: those with an edge point within `tolerance` px of it.
+std::vector<char> RaysSeeing(const std::vector<EdgePoint>& points, const Circle& c, double tolerance)
+{
+    std::vector<char> sees(PupilRays, 0);
+    for (const EdgePoint& e : points)
+        if (std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r) <= tolerance)
+            sees[static_cast<size_t>(e.ray)] = 1;
+    return sees;
+}
+
 // The grey all over a circle that a lid may cross, on 48 spokes of 13 points each out to 2 px inside
 // its rim: `take` gets each point's height, its distance from the centre and its grey. The pupil's
 // own grey is taken within 0.85 of the radius, clear of its rim; the lid's beyond its edge out to
@@ -1876,10 +1886,7 @@ void RimBeyondLid(const Still& still, const PupilFit& part, double noise, Take t
         if (RefineCircle(inPart, PupilRays, tolerance, &settled).support > 0 &&
             std::hypot(settled.x - r.x, settled.y - r.y) < 0.2 * r.r && std::fabs(settled.r - r.r) < 0.2 * r.r)
             r = settled;
-        std::vector<char> sees(PupilRays, 0);
-        for (const EdgePoint& e : traced)
-            if (std::fabs(std::hypot(e.x - r.x, e.y - r.y) - r.r) <= tolerance)
-                sees[static_cast<size_t>(e.ray)] = 1;
+        const std::vector<char> sees = RaysSeeing(traced, r, tolerance);
         int expected = 0, seen = 0;
         for (int ray = 0; ray < PupilRays; ++ray)
             if (toward(r.y + r.r * DirectionsOf<PupilRays>()[ray].dy) <= PartReach) {
@@ -1930,10 +1937,7 @@ void PupilCutByLids(const Still& still, const PupilFit& part, double noise, Take
     RayBundle rays;
     PupilEdges(still, c.x, c.y, std::max(1.0, 0.5 * c.r - 2.0), 1.5 * c.r + 6.0, rule, points, rays);
     const double tolerance = std::max(1.5, 0.04 * c.r);
-    std::vector<char> sees(PupilRays, 0);
-    for (const EdgePoint& e : points)
-        if (std::fabs(std::hypot(e.x - c.x, e.y - c.y) - c.r) <= tolerance)
-            sees[static_cast<size_t>(e.ray)] = 1;
+    const std::vector<char> sees = RaysSeeing(points, c, tolerance);
     // How far up (toward the upper lid) and down each seen rim lies, in radii.
     std::vector<double> up, down;
     for (int ray = 0; ray < PupilRays; ++ray)
